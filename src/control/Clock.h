@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QDateTime>
+#include <functional>
+
+// Local wall-clock time; tests replace it to move time on demand.
+using Clock = std::function<QDateTime()>;
+
+inline Clock systemClock()
+{
+    return [] { return QDateTime::currentDateTime(); };
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// What the program knows of its helpdesk server and the Kormid installation; filled once at start-up.
+struct ConnectionSettings
+{
+    QString serverHost;
+    QString webPrefix;
+    QString productVersion; // Kormid "Verze"
+    QString organisation;   // Kormid "Organizace"
+    QString licence;        // Kormid "Licence"
+    int operatorsInterval = 10000; // timerOps, milliseconds; 0 or less: never fires
+    int connectInterval = 1000;    // Pocitadlo and Pocitadlo2, milliseconds; 0 or less: never fires
+};
+
+// The INI file's path for an executable: its extension replaced by ".ini", or ".ini" appended.
+QString iniPathForExecutable(const QString& executablePath);
+
+// Reads the INI file at iniPath (missing means empty) and the Kormid values of this user and machine.
+ConnectionSettings loadConnectionSettings(const QString& iniPath);

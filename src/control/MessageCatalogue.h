@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every fixed text the support logic shows or logs, exactly as the helpdesk and users know it.
+// "\n\r" (line feed, then carriage return) in the two questions is deliberate: it is what the texts
+// have always carried, and the message box shows each pair as one line break.
+namespace MessageCatalogue {
+
+inline const QString LogReady = QStringLiteral(": Vzdálená podpora systému Kormid připravena...");
+inline const QString LogRequestSending = QStringLiteral(": Zaslání požadavku o vzdálenou pomoc...");
+inline const QString LogIpError = QStringLiteral(" Chyba při načítání IP adresy (");
+inline const QString LogIdAssigned = QStringLiteral(": Přidělené ID: ");
+inline const QString LogConnectFailed = QStringLiteral(": Nepodařilo se navázat spojení se vzdáleným počítačem...");
+inline const QString LogRequestSent = QStringLiteral(": Požadavek odeslán...");
+inline const QString LogWaiting = QStringLiteral(": Čekání na odpověď vzdáleného počítače...");
+inline const QString LogCancelFailed = QStringLiteral(": Nepodařilo se korektně zrušit požadavek ...");
+inline const QString LogSupportOff = QStringLiteral(": Vzdálená podpora byla vypnuta ...");
+inline const QString LogParamsObtained = QStringLiteral("Parametry připojení byly získány");
+inline const QString LogRefused = QStringLiteral("Spojení bylo odmítnuto vzdáleným počítačem!");
+inline const QString LogLaunchFailed = QStringLiteral("Při navazování komunikace nastala chyba!");
+inline const QString StatusReady = QStringLiteral("Připraven");
+inline const QString StatusContacting = QStringLiteral("Pokus o kontaktování vzdáleného počítače...");
+inline const QString StatusWaiting = QStringLiteral("Čekání na odpověď vzdáleného počítače...");
+inline const QString StatusParamsObtained = QStringLiteral("Parametry připojení získány...");
+inline const QString StatusClientContacting = QStringLiteral("Kontaktuje se vzdálený klient...");
+inline const QString StatusRefused = QStringLiteral("Spojení bylo odmítnuto...");
+inline const QString StatusEnded = QStringLiteral("Pokus o navázání spojení ukončen...");
+inline const QString CaptionSwitchOff = QStringLiteral("Vypnout podporu");
+inline const QString CaptionSwitchOn = QStringLiteral("Zapnout podporu");
+inline const QString ConsentCaption = QStringLiteral("Zapnutí vzdálené podpory");
+inline const QString ConsentText = QStringLiteral("V případě, že se rozhodnete pokračovat, budou z vašeho počítače odeslány informace, které poslouží \n\rvzdálené straně k vaší identifikaci a k získání základních parametrů systému.\n\r\n\rKonkrétně se jedná o tyto údaje:\n\rIP adresa, jméno, společnost, jazyk, verze Kormid a verze operačního systému.\n\r\n\rKromě toho vzdálená podpora dočasně zpřístupní vaší pracovní plochu a souborový systém.\n\r\n\rPřejete si pokračovat a ZAPNOUT vzdálenou podporu?");
+inline const QString CloseCaption = QStringLiteral("Ukončení programu");
+inline const QString CloseText = QStringLiteral("Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: Ukončení aplikace nebude mít vliv na případnou, již započatou, komunikaci!");
+inline const QString WinsockDown = QStringLiteral("Winsock neodpovídá.");
+inline const QString LanguageCode = QStringLiteral("cz");
+inline const QString InitialCaption = QStringLiteral("&Zapnout podporu");
+
+// Design values of the window's displays; the logic writes them back in places (the "?" count).
+inline const QString IdUnassigned = QStringLiteral("nebylo dosud přiděleno");
+inline const QString ServerUnknown = QStringLiteral("neznámý");
+inline const QString CountUnknown = QStringLiteral("?");
+inline const QString DurationZero = QStringLiteral("00:00:00");
+
+// Every text above, for checks that must cover the whole catalogue.
+inline QStringList allTexts()
+{
+    return {LogReady, LogRequestSending, LogIpError, LogIdAssigned, LogConnectFailed, LogRequestSent, LogWaiting, LogCancelFailed, LogSupportOff, LogParamsObtained, LogRefused, LogLaunchFailed, StatusReady, StatusContacting, StatusWaiting, StatusParamsObtained, StatusClientContacting, StatusRefused, StatusEnded, CaptionSwitchOff, CaptionSwitchOn, ConsentCaption, ConsentText, CloseCaption, CloseText, WinsockDown, LanguageCode, InitialCaption, IdUnassigned, ServerUnknown, CountUnknown, DurationZero};
+}
+
+} // namespace MessageCatalogue
