@@ -2,14 +2,17 @@
 
 #include <QString>
 
+class IniFile;
+struct KormidValues;
+
 // What the program knows of its helpdesk server and the Kormid installation; filled once at start-up.
 struct ConnectionSettings
 {
     QString serverHost;
     QString webPrefix;
-    QString productVersion; // Kormid "Verze"
-    QString organisation;   // Kormid "Organizace"
-    QString licence;        // Kormid "Licence"
+    QString productVersion;        // Kormid "Verze"
+    QString organisation;          // Kormid "Organizace"
+    QString licence;               // Kormid "Licence"
     int operatorsInterval = 10000; // timerOps, milliseconds; 0 or less: never fires
     int connectInterval = 1000;    // Pocitadlo and Pocitadlo2, milliseconds; 0 or less: never fires
 };
@@ -19,3 +22,11 @@ QString iniPathForExecutable(const QString& executablePath);
 
 // Reads the INI file at iniPath (missing means empty) and the Kormid values of this user and machine.
 ConnectionSettings loadConnectionSettings(const QString& iniPath);
+
+// The start-up rules alone: the INI file's CONNECTION and TIMER sections over the defaults, the Kormid
+// values as they are. defaultHost is the server when the file has no CONNECTION section.
+ConnectionSettings connectionSettingsFrom(const IniFile& ini, const KormidValues& kormid,
+                                          const QString& defaultHost);
+
+// The server host built in for a missing CONNECTION section (CMake cache TELVORA_DEFAULT_SERVER).
+QString defaultServerHost();

@@ -1,6 +1,6 @@
 #include "SupportComponents.h"
 
-#include "StartupLines.h"
+#include "StartupLog.h"
 #include "helpdesk/HelpdeskEndpoints.h"
 #include "helpdesk/HelpdeskNetwork.h"
 

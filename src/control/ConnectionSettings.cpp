@@ -1,0 +1,50 @@
+#include "ConnectionSettings.h"
+
+#include "IniFile.h"
+#include "KormidValues.h"
+
+namespace {
+const QString Connection = QStringLiteral("CONNECTION");
+const QString Timer = QStringLiteral("TIMER");
+} // namespace
+
+QString iniPathForExecutable(const QString& executablePath)
+{
+    // Only a dot inside the file name starts an extension; one leading the name does not.
+    const qsizetype nameStart = executablePath.lastIndexOf(u'/') + 1;
+    const qsizetype dot = executablePath.lastIndexOf(u'.');
+    const qsizetype stemEnd = dot > nameStart ? dot : executablePath.size();
+    return executablePath.left(stemEnd) + QStringLiteral(".ini");
+}
+
+ConnectionSettings connectionSettingsFrom(const IniFile& ini, const KormidValues& kormid,
+                                          const QString& defaultHost)
+{
+    ConnectionSettings settings;
+    settings.serverHost = ini.hasSection(Connection)
+                              ? ini.value(Connection, QStringLiteral("SERVER"), QStringLiteral("localhost"))
+                              : defaultHost;
+    const QString webPrefix = QStringLiteral("WEB_PREFIX");
+    settings.webPrefix =
+        ini.hasKey(Connection, webPrefix) ? ini.value(Connection, webPrefix) : QStringLiteral("/helpdesk/");
+    const QString operators = QStringLiteral("OPERATORS");
+    if (ini.hasKey(Timer, operators))
+        settings.operatorsInterval = iniInteger(ini.value(Timer, operators));
+    const QString connect = QStringLiteral("CONNECT");
+    if (ini.hasKey(Timer, connect))
+        settings.connectInterval = iniInteger(ini.value(Timer, connect));
+    settings.organisation = kormid.organisation;
+    settings.licence = kormid.licence;
+    settings.productVersion = kormid.productVersion;
+    return settings;
+}
+
+QString defaultServerHost()
+{
+    return QStringLiteral(TELVORA_DEFAULT_SERVER);
+}
+
+ConnectionSettings loadConnectionSettings(const QString& iniPath)
+{
+    return connectionSettingsFrom(IniFile::load(iniPath), readKormidValues(), defaultServerHost());
+}

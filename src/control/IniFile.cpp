@@ -1,0 +1,129 @@
+#include "IniFile.h"
+
+#include <QFile>
+#include <QSet>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace {
+
+QString decode(const QByteArray& bytes)
+{
+    static const QByteArray utf8Bom("\xEF\xBB\xBF");
+    if (bytes.startsWith(utf8Bom))
+        return QString::fromUtf8(bytes.mid(utf8Bom.size()));
+    QStringDecoder fromWindows1250("windows-1250");
+    return fromWindows1250.decode(bytes);
+}
+
+QString foldedName(const QString& name)
+{
+    return name.trimmed().toCaseFolded();
+}
+
+QString withoutQuotes(const QString& value)
+{
+    if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') &&
+        value.back() == value.front())
+        return value.mid(1, value.size() - 2);
+    return value;
+}
+
+} // namespace
+
+IniFile IniFile::load(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return fromBytes(file.readAll());
+}
+
+IniFile IniFile::fromBytes(const QByteArray& bytes)
+{
+    IniFile ini;
+    QSet<QString> seenSections;
+    Section* current = nullptr; // null before the first section and inside a repeated one
+
+    const QString text = decode(bytes);
+    for (QStringView line : QStringView(text).split(u'\n')) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.front() == u';')
+            continue;
+        if (line.front() == u'[') {
+            const qsizetype close = line.lastIndexOf(u']');
+            if (close < 0)
+                continue;
+            const QString name = foldedName(line.mid(1, close - 1).toString());
+            // Windows only ever looks into the first section of a name; later ones are dead text.
+            current = seenSections.contains(name) ? nullptr : &ini.m_sections[name];
+            seenSections.insert(name);
+            continue;
+        }
+        if (!current)
+            continue;
+        const qsizetype equals = line.indexOf(u'=');
+        const QString key = foldedName(line.left(equals < 0 ? line.size() : equals).toString());
+        if (key.isEmpty() || current->contains(key))
+            continue;
+        if (equals < 0)
+            current->insert(key, std::nullopt);
+        else
+            current->insert(key, withoutQuotes(line.mid(equals + 1).trimmed().toString()));
+    }
+    return ini;
+}
+
+bool IniFile::hasSection(const QString& section) const
+{
+    const auto it = m_sections.constFind(foldedName(section));
+    return it != m_sections.cend() && !it->isEmpty();
+}
+
+bool IniFile::hasKey(const QString& section, const QString& key) const
+{
+    return find(section, key) != nullptr;
+}
+
+QString IniFile::value(const QString& section, const QString& key, const QString& defaultValue) const
+{
+    const std::optional<QString>* found = find(section, key);
+    return found && found->has_value() ? **found : defaultValue;
+}
+
+const std::optional<QString>* IniFile::find(const QString& section, const QString& key) const
+{
+    const auto sectionIt = m_sections.constFind(foldedName(section));
+    if (sectionIt == m_sections.cend())
+        return nullptr;
+    const auto keyIt = sectionIt->constFind(foldedName(key));
+    return keyIt == sectionIt->cend() ? nullptr : &*keyIt;
+}
+
+int iniInteger(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    int base = 10;
+    QStringView digits(trimmed);
+    if (trimmed.startsWith(u'$')) {
+        base = 16;
+        digits = digits.mid(1);
+    } else if (trimmed.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        digits = digits.mid(2);
+    } else if (trimmed.startsWith(u'-') || trimmed.startsWith(u'+')) {
+        digits = digits.mid(1);
+    }
+    // QString::toInt alone would also take blanks, a sign after "$" and non-ASCII digits.
+    const auto isDigit = [base](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= u'0' && u <= u'9') ||
+               (base == 16 && ((u >= u'a' && u <= u'f') || (u >= u'A' && u <= u'F')));
+    };
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return 0;
+    bool ok = false;
+    const int value = base == 16 ? digits.toInt(&ok, 16) : QStringView(trimmed).toInt(&ok, 10);
+    return ok ? value : 0;
+}

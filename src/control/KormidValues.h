@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+
+// What the Kormid installation leaves for this user and this machine; empty where it left nothing.
+struct KormidValues
+{
+    QString organisation;   // "Organizace", user scope, Qarvel/KormidLicence
+    QString licence;        // "Licence", user scope, Qarvel/KormidLicence
+    QString productVersion; // "Verze", system scope, Qarvel/Kormid
+};
+
+// Reads the values through QSettings' native format, read only and without fallbacks. A store that
+// cannot be read leaves its values empty.
+KormidValues readKormidValues();
+
+// A stored value as text: strings as they are, numbers and other scalars in their text form, lists
+// and anything without a text form empty.
+QString kormidText(const QVariant& value);

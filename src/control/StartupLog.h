@@ -1,0 +1,7 @@
+#pragma once
+
+class ActivityLog;
+struct ConnectionSettings;
+
+// The three lines that open the log: ready, then organisation and licence, then the Kormid version.
+void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings);

@@ -1,0 +1,81 @@
+#include "control/ActivityLog.h"
+#include "control/MessageCatalogue.h"
+#include "RecordingPresentation.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTest>
+
+class TestActivityLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void timeText_data();
+    void timeText();
+    void linesTakeTheClockAtEachAppend();
+    void catalogueFitsWindows1250_data();
+    void catalogueFitsWindows1250();
+};
+
+void TestActivityLog::timeText_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QTime>("time");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("cs_CZ, no leading zero") << "cs_CZ" << QTime(9, 5, 3) << "9:05:03";
+    QTest::newRow("cs_CZ, afternoon") << "cs_CZ" << QTime(21, 5, 3) << "21:05:03";
+    QTest::newRow("en_US, morning") << "en_US" << QTime(9, 5, 3) << "9:05:03 AM";
+    QTest::newRow("en_US, evening") << "en_US" << QTime(21, 5, 3) << "9:05:03 PM";
+    QTest::newRow("de_DE, leading zero") << "de_DE" << QTime(9, 5, 3) << "09:05:03";
+    // Locales whose zone leads the format, or sits in brackets.
+    QTest::newRow("zh_CN") << "zh_CN" << QTime(9, 5, 3) << "09:05:03";
+    QTest::newRow("fa_IR") << "fa_IR" << QTime(9, 5, 3) << QStringLiteral("۹:۰۵:۰۳");
+    // A quoted literal holding the letter t stays whole.
+    QTest::newRow("bg_BG") << "bg_BG" << QTime(9, 5, 3) << QStringLiteral("9:05:03 ч.");
+}
+
+void TestActivityLog::timeText()
+{
+    QFETCH(QString, locale);
+    QFETCH(QTime, time);
+    QTEST(logTimeText(time, QLocale(locale)), "text");
+}
+
+void TestActivityLog::linesTakeTheClockAtEachAppend()
+{
+    QDateTime now(QDate(2026, 3, 2), QTime(9, 5, 3));
+    RecordingPresentation presentation;
+    ActivityLog log(
+        presentation, [&now] { return now; }, QLocale(QLocale::Czech, QLocale::Czechia));
+
+    log.append(MessageCatalogue::LogIpError + QStringLiteral("WSAENetDown") + QStringLiteral(")"));
+    now = now.addSecs(3600 + 60 + 1);
+    log.append(QStringLiteral(": ") + MessageCatalogue::LogRefused);
+
+    QCOMPARE(presentation.log,
+             (QStringList{QStringLiteral("9:05:03 Chyba při načítání IP adresy (WSAENetDown)"),
+                          QStringLiteral("10:06:04: Spojení bylo odmítnuto vzdáleným počítačem!")}));
+}
+
+void TestActivityLog::catalogueFitsWindows1250_data()
+{
+    QTest::addColumn<QString>("text");
+    for (const QString& text : MessageCatalogue::allTexts())
+        QTest::newRow(qPrintable(text.left(40))) << text;
+}
+
+void TestActivityLog::catalogueFitsWindows1250()
+{
+    QFETCH(QString, text);
+    QStringEncoder toWindows1250("windows-1250");
+    const QByteArray bytes = toWindows1250.encode(text);
+    QVERIFY2(!toWindows1250.hasError(), "a character has no windows-1250 byte");
+    QVERIFY2(!bytes.contains('\x1A'), "a character became the substitute byte");
+    QStringDecoder fromWindows1250("windows-1250");
+    QCOMPARE(QString(fromWindows1250.decode(bytes)), text);
+}
+
+QTEST_GUILESS_MAIN(TestActivityLog)
+#include "tst_activitylog.moc"

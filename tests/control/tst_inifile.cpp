@@ -1,0 +1,210 @@
+#include "control/ConnectionSettings.h"
+#include "control/IniFile.h"
+#include "control/KormidValues.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <limits>
+
+class TestIniFile : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void interpretation_data();
+    void interpretation();
+    void integers_data();
+    void integers();
+    void iniPath_data();
+    void iniPath();
+};
+
+namespace {
+
+const QString DefaultHost = QStringLiteral("built-in.invalid");
+
+// Bytes that are no text at all: every byte value, NULs and a fixed pseudo-random tail.
+QByteArray binaryJunk()
+{
+    QByteArray bytes("\x7F"
+                     "ELF\x02\x01\x01\0\0\0",
+                     10);
+    for (int i = 0; i < 256; ++i)
+        bytes.append(char(i));
+    QRandomGenerator random(1250);
+    for (int i = 0; i < 64 * 1024; ++i)
+        bytes.append(char(random.bounded(256)));
+    return bytes;
+}
+
+} // namespace
+
+void TestIniFile::interpretation_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("prefix");
+    QTest::addColumn<int>("operatorsInterval");
+    QTest::addColumn<int>("connectInterval");
+
+    const QString helpdesk = QStringLiteral("/helpdesk/");
+    QTest::newRow("only WEB_PREFIX") << true << QByteArray("[CONNECTION]\nWEB_PREFIX=/hd/\n") << "localhost"
+                                     << "/hd/" << 10000 << 1000;
+    QTest::newRow("no CONNECTION") << true << QByteArray("[TIMER]\nCONNECT=200\n") << DefaultHost << helpdesk
+                                   << 10000 << 200;
+    QTest::newRow("CONNECTION without keys") << true << QByteArray("[CONNECTION]\n; none\n[TIMER]\nX=1\n")
+                                             << DefaultHost << helpdesk << 10000 << 1000;
+    QTest::newRow("empty WEB_PREFIX")
+        << true << QByteArray("[CONNECTION]\nSERVER=hd.example\nWEB_PREFIX=\n") << "hd.example"
+        << "" << 10000 << 1000;
+    QTest::newRow("WEB_PREFIX without '='") << true << QByteArray("[CONNECTION]\nWEB_PREFIX\n") << "localhost"
+                                            << "" << 10000 << 1000;
+    QTest::newRow("CONNECT=500") << true << QByteArray("[TIMER]\nCONNECT=500\n") << DefaultHost << helpdesk
+                                 << 10000 << 500;
+    QTest::newRow("OPERATORS=0") << true << QByteArray("[TIMER]\nOPERATORS=0\n") << DefaultHost << helpdesk
+                                 << 0 << 1000;
+    QTest::newRow("CONNECT=abc") << true << QByteArray("[TIMER]\nCONNECT=abc\n") << DefaultHost << helpdesk
+                                 << 10000 << 0;
+    QTest::newRow("CONNECT empty") << true << QByteArray("[TIMER]\nCONNECT=\n") << DefaultHost << helpdesk
+                                   << 10000 << 0;
+    QTest::newRow("names in any case")
+        << true << QByteArray("[connection]\nServer=hd.example\nweb_Prefix=/x/\n[Timer]\nconnect=300\n")
+        << "hd.example"
+        << "/x/" << 10000 << 300;
+    QTest::newRow("first occurrence wins")
+        << true
+        << QByteArray("[CONNECTION]\nSERVER=first\nserver=second\n[TIMER]\nCONNECT=100\nCONNECT=200\n"
+                      "[connection]\nWEB_PREFIX=/late/\n")
+        << "first" << helpdesk << 10000 << 100;
+    QTest::newRow("blanks trimmed")
+        << true << QByteArray("  [ CONNECTION ]  \n  SERVER  =  hd.example  \n\tWEB_PREFIX\t=\t/w/\t\n")
+        << "hd.example"
+        << "/w/" << 10000 << 1000;
+    QTest::newRow("quotes stripped once")
+        << true
+        << QByteArray("[CONNECTION]\nSERVER=\"hd.example\"\nWEB_PREFIX=' /q/ '\n[TIMER]\nCONNECT=\"250\"\n")
+        << "hd.example"
+        << " /q/ " << 10000 << 250;
+    QTest::newRow("inner and unmatched quotes kept")
+        << true << QByteArray("[CONNECTION]\nSERVER=\"\"hd\"\"\nWEB_PREFIX=\"/x/'\n") << "\"hd\""
+        << "\"/x/'" << 10000 << 1000;
+    QTest::newRow("comments") << true
+                              << QByteArray(";[CONNECTION]\nSERVER=before\n[CONNECTION]\n;SERVER=no\n  ; "
+                                            "WEB_PREFIX=/no/\nSERVER=hd\n[TIMER]\nCONNECT=7 ; no comment\n")
+                              << "hd" << helpdesk << 10000 << 0;
+    QTest::newRow("hex") << true << QByteArray("[TIMER]\nCONNECT=$1F4\nOPERATORS=0x1f4\n") << DefaultHost
+                         << helpdesk << 500 << 500;
+    QTest::newRow("negative") << true << QByteArray("[TIMER]\nCONNECT=-1\nOPERATORS=-250\n") << DefaultHost
+                              << helpdesk << -250 << -1;
+    QTest::newRow("CR LF") << true
+                           << QByteArray("[CONNECTION]\r\nSERVER=hd\r\nWEB_PREFIX=/crlf/\r\n[TIMER]\r\n"
+                                         "CONNECT=500\r\n")
+                           << "hd"
+                           << "/crlf/" << 10000 << 500;
+    QTest::newRow("UTF-8 byte-order mark")
+        << true << QByteArray("\xEF\xBB\xBF[CONNECTION]\nWEB_PREFIX=/pomoc-\xC5\x99/\n") << "localhost"
+        << QStringLiteral("/pomoc-ř/") << 10000 << 1000;
+    QTest::newRow("windows-1250") << true << QByteArray("[CONNECTION]\nWEB_PREFIX=/pomoc-\xF8\xE8/\n")
+                                  << "localhost" << QStringLiteral("/pomoc-řč/") << 10000 << 1000;
+    QTest::newRow("empty file") << true << QByteArray() << DefaultHost << helpdesk << 10000 << 1000;
+    QTest::newRow("missing file") << false << QByteArray() << DefaultHost << helpdesk << 10000 << 1000;
+    QTest::newRow("not text") << true << binaryJunk() << DefaultHost << helpdesk << 10000 << 1000;
+}
+
+void TestIniFile::interpretation()
+{
+    QFETCH(bool, fileExists);
+    QFETCH(QByteArray, content);
+
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("telvora.ini"));
+    if (fileExists) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(content), content.size());
+    }
+
+    const KormidValues kormid{QStringLiteral("Org"), QStringLiteral("Lic"), QStringLiteral("5.1")};
+    const ConnectionSettings settings = connectionSettingsFrom(IniFile::load(path), kormid, DefaultHost);
+    QTEST(settings.serverHost, "host");
+    QTEST(settings.webPrefix, "prefix");
+    QTEST(settings.operatorsInterval, "operatorsInterval");
+    QTEST(settings.connectInterval, "connectInterval");
+    QCOMPARE(settings.organisation, kormid.organisation);
+    QCOMPARE(settings.licence, kormid.licence);
+    QCOMPARE(settings.productVersion, kormid.productVersion);
+}
+
+void TestIniFile::integers_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value");
+
+    QTest::newRow("decimal") << "500" << 500;
+    QTest::newRow("leading zeros") << "007" << 7;
+    QTest::newRow("plus") << "+250" << 250;
+    QTest::newRow("minus") << "-1" << -1;
+    QTest::newRow("blanks around") << " 42\t" << 42;
+    QTest::newRow("dollar hex") << "$1f4" << 500;
+    QTest::newRow("0x hex") << "0x1F4" << 500;
+    QTest::newRow("0X hex") << "0X1f4" << 500;
+    QTest::newRow("largest") << "$7FFFFFFF" << std::numeric_limits<int>::max();
+    QTest::newRow("smallest") << "-2147483648" << std::numeric_limits<int>::min();
+    QTest::newRow("decimal overflow") << "2147483648" << 0;
+    QTest::newRow("hex overflow") << "$100000000" << 0;
+    QTest::newRow("empty") << "" << 0;
+    QTest::newRow("word") << "abc" << 0;
+    QTest::newRow("trailing letters") << "12abc" << 0;
+    QTest::newRow("blank inside") << "1 2" << 0;
+    QTest::newRow("sign alone") << "-" << 0;
+    QTest::newRow("dollar alone") << "$" << 0;
+    QTest::newRow("0x alone") << "0x" << 0;
+    QTest::newRow("sign after dollar") << "$-1F" << 0;
+    QTest::newRow("sign before dollar") << "-$1F" << 0;
+    QTest::newRow("blank after sign") << "- 5" << 0;
+    QTest::newRow("not a hex digit") << "0x1g" << 0;
+    QTest::newRow("decimal with hex digits") << "1f4" << 0;
+    QTest::newRow("non-ASCII digits") << QStringLiteral("٣٤") << 0;
+    QTest::newRow("fraction") << "1.5" << 0;
+}
+
+void TestIniFile::integers()
+{
+    QFETCH(QString, text);
+    QTEST(iniInteger(text), "value");
+}
+
+void TestIniFile::iniPath_data()
+{
+    QTest::addColumn<QString>("executable");
+    QTest::addColumn<QString>("ini");
+
+    QTest::newRow("no extension") << "/opt/telvora/telvora"
+                                  << "/opt/telvora/telvora.ini";
+    QTest::newRow("extension") << "/opt/telvora/telvora.exe"
+                               << "/opt/telvora/telvora.ini";
+    QTest::newRow("last extension only") << "/opt/telvora/telvora.1.2"
+                                         << "/opt/telvora/telvora.1.ini";
+    QTest::newRow("dots in folders") << "/opt/tel.vora-1.2/bin/telvora"
+                                     << "/opt/tel.vora-1.2/bin/telvora.ini";
+    QTest::newRow("leading dot is no extension") << "/opt/x/.telvora"
+                                                 << "/opt/x/.telvora.ini";
+    QTest::newRow("relative") << "./telvora"
+                              << "./telvora.ini";
+    QTest::newRow("bare name") << "telvora"
+                               << "telvora.ini";
+}
+
+void TestIniFile::iniPath()
+{
+    QFETCH(QString, executable);
+    QTEST(iniPathForExecutable(executable), "ini");
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"
