@@ -18,7 +18,11 @@ class ServerLauncher : public QObject
 {
     Q_OBJECT
 public:
-    enum class State { Ready, Watching };
+    enum class State
+    {
+        Ready,
+        Watching
+    };
 
     static inline const QString ProgramName = QStringLiteral("Pendrix.dll");
 
@@ -33,6 +37,8 @@ public:
     // Returns once the process exists. Fails while a started program is still watched.
     LaunchResult StartServer();
     State state() const;
+    // The watched program's process id; 0 when Ready.
+    qint64 processId() const;
 
 signals:
     // Once per started program, from the event loop, never inside StartServer.
@@ -40,6 +46,8 @@ signals:
 
 private:
     class Watch;
+    void watchEnded(Watch* watch, quint32 exitCode);
+
     QString m_programDirectory;
     QString m_connectArgument;
     QString m_commandLine;

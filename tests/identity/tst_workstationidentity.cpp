@@ -1,0 +1,298 @@
+#include "identity/IdentitySystem.h"
+#include "identity/WorkstationIdentity.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+#include <cerrno>
+#include <netdb.h>
+#include <pwd.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace {
+
+// Answers as the test sets them; the identity owns it, the test keeps a pointer to change its answers.
+class FakeIdentitySystem : public IdentitySystem
+{
+public:
+    QByteArray name = "ws-01";
+    int hostNameError = 0;
+    ResolveResult resolved;
+    std::optional<IPv4> interfaceAddress;
+    UserAccount user;
+    QString prettyName;
+    QString release;
+
+    HostNameResult hostName(int bufferSize) const override
+    {
+        if (hostNameError != 0)
+            return {hostNameError, {}};
+        if (name.size() + 1 > bufferSize)
+            return {ENAMETOOLONG, {}};
+        return {0, name};
+    }
+    ResolveResult resolveIPv4(const QByteArray&) const override { return resolved; }
+    std::optional<IPv4> firstInterfaceIPv4() const override { return interfaceAddress; }
+    UserAccount currentUser() const override { return user; }
+    QString osPrettyName() const override { return prettyName; }
+    QString kernelRelease() const override { return release; }
+    QString errorText(int error) const override { return QStringLiteral("system text %1").arg(error); }
+};
+
+IdentitySystem::IPv4 ip(const QString& dotted)
+{
+    const QStringList parts = dotted.split(QLatin1Char('.'));
+    Q_ASSERT(parts.size() == 4);
+    return {quint8(parts[0].toUInt()), quint8(parts[1].toUInt()), quint8(parts[2].toUInt()),
+            quint8(parts[3].toUInt())};
+}
+
+IdentitySystem::ResolveResult resolvedTo(const QStringList& addresses)
+{
+    IdentitySystem::ResolveResult result;
+    for (const QString& address : addresses)
+        result.addresses.append(ip(address));
+    return result;
+}
+
+bool isOneLogLine(const QString& text)
+{
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+class TestWorkstationIdentity : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void lookupKeepsAndReplacesValues();
+    void addressChoice_data();
+    void addressChoice();
+    void hostNameLength_data();
+    void hostNameLength();
+    void errorTextFitsOneLogLine();
+    void owner_data();
+    void owner();
+    void osDescription_data();
+    void osDescription();
+    void thisMachine();
+
+private:
+    FakeIdentitySystem* m_fake = nullptr;
+    std::unique_ptr<WorkstationIdentity> m_identity;
+};
+
+void TestWorkstationIdentity::init()
+{
+    auto fake = std::make_unique<FakeIdentitySystem>();
+    m_fake = fake.get();
+    m_identity = std::make_unique<WorkstationIdentity>(std::move(fake));
+}
+
+void TestWorkstationIdentity::lookupKeepsAndReplacesValues()
+{
+    m_fake->resolved = resolvedTo({"192.168.0.200"});
+    QVERIFY(m_identity->LocalAddressLookup());
+    QCOMPARE(m_identity->hostName(), "ws-01");
+    QCOMPARE(m_identity->addressText(), "192.168.0.200");
+    QCOMPARE(m_identity->lookupErrorText(), QString());
+
+    // The host-name query fails: the address is gone, the name stays.
+    m_fake->hostNameError = EIO;
+    m_fake->name = "ws-02";
+    QVERIFY(!m_identity->LocalAddressLookup());
+    QCOMPARE(m_identity->hostName(), "ws-01");
+    QCOMPARE(m_identity->addressText(), QString());
+    const QString hostNameError = m_identity->lookupErrorText();
+    QVERIFY2(hostNameError.contains(QStringLiteral("system text %1").arg(EIO)), qPrintable(hostNameError));
+
+    // The name is found but does not resolve: the new name is kept, the error replaced.
+    m_fake->hostNameError = 0;
+    m_fake->resolved = {EAI_NONAME, QStringLiteral("Name or service not known"), {}};
+    QVERIFY(!m_identity->LocalAddressLookup());
+    QCOMPARE(m_identity->hostName(), "ws-02");
+    QCOMPARE(m_identity->addressText(), QString());
+    const QString resolveError = m_identity->lookupErrorText();
+    QVERIFY2(resolveError != hostNameError && resolveError.contains("ws-02") &&
+                 resolveError.contains("Name or service not known"),
+             qPrintable(resolveError));
+
+    // Success again fills name and address; the error of the last failure stands until another one.
+    m_fake->name = "ws-03";
+    m_fake->resolved = resolvedTo({"10.0.0.5", "10.0.0.6"});
+    QVERIFY(m_identity->LocalAddressLookup());
+    QCOMPARE(m_identity->hostName(), "ws-03");
+    QCOMPARE(m_identity->addressText(), "10.0.0.5");
+    QCOMPARE(m_identity->lookupErrorText(), resolveError);
+}
+
+void TestWorkstationIdentity::addressChoice_data()
+{
+    QTest::addColumn<QStringList>("resolved");
+    QTest::addColumn<QString>("interfaceAddress"); // empty: no interface up but loopback
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("bytes above 127") << QStringList{"192.168.0.200"} << "" << true << "192.168.0.200";
+    QTest::newRow("no leading zeros") << QStringList{"10.0.0.5"} << "" << true << "10.0.0.5";
+    QTest::newRow("all bytes at the top")
+        << QStringList{"255.254.253.128"} << "" << true << "255.254.253.128";
+    QTest::newRow("first of two") << QStringList{"10.0.0.5", "192.168.0.200"} << "172.16.0.1" << true
+                                  << "10.0.0.5";
+    QTest::newRow("only loopback") << QStringList{"127.0.1.1"} << "192.168.0.200" << true << "192.168.0.200";
+    QTest::newRow("loopback first") << QStringList{"127.0.0.1", "10.1.2.3"} << "192.168.0.200" << true
+                                    << "10.1.2.3";
+    QTest::newRow("no address at all") << QStringList{} << "172.16.255.1" << true << "172.16.255.1";
+    QTest::newRow("only loopback, no interface") << QStringList{"127.0.1.1"} << "" << false << "";
+}
+
+void TestWorkstationIdentity::addressChoice()
+{
+    QFETCH(QStringList, resolved);
+    QFETCH(QString, interfaceAddress);
+    QFETCH(bool, found);
+    QFETCH(QString, expected);
+
+    m_fake->resolved = resolvedTo(resolved);
+    if (!interfaceAddress.isEmpty())
+        m_fake->interfaceAddress = ip(interfaceAddress);
+
+    QCOMPARE(m_identity->LocalAddressLookup(), found);
+    QCOMPARE(m_identity->addressText(), expected);
+    QCOMPARE(m_identity->hostName(), "ws-01");
+    QCOMPARE(m_identity->lookupErrorText().isEmpty(), found);
+}
+
+void TestWorkstationIdentity::hostNameLength_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<bool>("found");
+    QTest::newRow("100 characters fit") << 100 << true;
+    QTest::newRow("101 characters do not") << 101 << false;
+}
+
+void TestWorkstationIdentity::hostNameLength()
+{
+    QFETCH(int, length);
+    QFETCH(bool, found);
+
+    m_fake->resolved = resolvedTo({"10.0.0.5"});
+    QVERIFY(m_identity->LocalAddressLookup());
+
+    m_fake->name = QByteArray(length, 'n');
+    QCOMPARE(m_identity->LocalAddressLookup(), found);
+    QCOMPARE(m_identity->hostName(), found ? QString(length, QLatin1Char('n')) : QStringLiteral("ws-01"));
+    QCOMPARE(m_identity->addressText(), found ? QStringLiteral("10.0.0.5") : QString());
+    QCOMPARE(m_identity->lookupErrorText().isEmpty(), found);
+}
+
+void TestWorkstationIdentity::errorTextFitsOneLogLine()
+{
+    m_fake->name = "ws\r\n12:00:00 forged line";
+    m_fake->resolved = {EAI_FAIL, QStringLiteral("broken\nresolver"), {}};
+    QVERIFY(!m_identity->LocalAddressLookup());
+    QVERIFY2(isOneLogLine(m_identity->lookupErrorText()), qPrintable(m_identity->lookupErrorText()));
+}
+
+void TestWorkstationIdentity::owner_data()
+{
+    QTest::addColumn<QString>("gecos");
+    QTest::addColumn<QString>("login");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("full name with more fields") << "Jan Novák,Kancelář 5,,"
+                                                << "jnovak"
+                                                << "Jan Novák";
+    QTest::newRow("full name alone") << "Jan Novák"
+                                     << "jnovak"
+                                     << "Jan Novák";
+    QTest::newRow("empty comment") << ""
+                                   << "jnovak"
+                                   << "jnovak";
+    QTest::newRow("only other fields") << ",,,"
+                                       << "jnovak"
+                                       << "jnovak";
+    QTest::newRow("no account") << ""
+                                << ""
+                                << "";
+}
+
+void TestWorkstationIdentity::owner()
+{
+    QFETCH(QString, gecos);
+    QFETCH(QString, login);
+    QFETCH(QString, expected);
+    m_fake->user = {gecos, login};
+    QCOMPARE(m_identity->registeredOwner(), expected);
+    QCOMPARE(m_identity->registeredOrganization(), QString());
+}
+
+void TestWorkstationIdentity::osDescription_data()
+{
+    QTest::addColumn<QString>("prettyName");
+    QTest::addColumn<QString>("release");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("Debian") << "Debian GNU/Linux 12 (bookworm)"
+                            << "6.1.0-18-amd64"
+                            << "Debian GNU/Linux 12 (bookworm), verze 6.1 (6.1.0-18-amd64)";
+    QTest::newRow("two-digit minor") << "Debian GNU/Linux 12 (bookworm)"
+                                     << "6.18.44-fc-v2633"
+                                     << "Debian GNU/Linux 12 (bookworm), verze 6.18 (6.18.44-fc-v2633)";
+    QTest::newRow("no product name") << ""
+                                     << "6.1.0-18-amd64"
+                                     << ", verze 6.1 (6.1.0-18-amd64)";
+    QTest::newRow("release without version") << "Linux"
+                                             << "custom"
+                                             << "Linux, verze 0.0 (custom)";
+    QTest::newRow("nothing known") << ""
+                                   << ""
+                                   << ", verze 0.0 ()";
+}
+
+void TestWorkstationIdentity::osDescription()
+{
+    QFETCH(QString, prettyName);
+    QFETCH(QString, release);
+    QFETCH(QString, expected);
+    m_fake->prettyName = prettyName;
+    m_fake->release = release;
+    QCOMPARE(m_identity->OsDescription(), expected);
+}
+
+void TestWorkstationIdentity::thisMachine()
+{
+    WorkstationIdentity identity;
+    if (identity.LocalAddressLookup()) {
+        static const QRegularExpression dotted(
+            QStringLiteral("^(\\d{1,3})\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
+        const QRegularExpressionMatch match = dotted.match(identity.addressText());
+        QVERIFY2(match.hasMatch() && match.captured(1) != "127", qPrintable(identity.addressText()));
+        QVERIFY(!identity.hostName().isEmpty());
+    } else {
+        QVERIFY(identity.addressText().isEmpty());
+        QVERIFY(!identity.lookupErrorText().isEmpty());
+        qInfo("lookup failed here: %s", qPrintable(identity.lookupErrorText()));
+    }
+
+    utsname names{};
+    QCOMPARE(uname(&names), 0);
+    const QString release = QString::fromLocal8Bit(names.release);
+    const QString description = identity.OsDescription();
+    static const QRegularExpression form(QStringLiteral("^.*, verze \\d+\\.\\d+ \\((.*)\\)$"));
+    const QRegularExpressionMatch match = form.match(description);
+    QVERIFY2(match.hasMatch() && match.captured(1) == release, qPrintable(description));
+
+    if (getpwuid(getuid()) != nullptr)
+        QVERIFY(!identity.registeredOwner().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestWorkstationIdentity)
+#include "tst_workstationidentity.moc"

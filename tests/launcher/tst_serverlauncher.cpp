@@ -1,0 +1,440 @@
+#include "launcher/ServerLauncher.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <clocale>
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QString standInPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Pendrix.dll");
+}
+
+// Blocks until the process has ended, without reaping it, so that whoever watches it still can.
+void waitUntilEnded(qint64 pid)
+{
+    siginfo_t info{};
+    while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+}
+
+bool isRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype afterName = text.lastIndexOf(')');
+    return afterName > 0 && text.size() > afterName + 2 && text[afterName + 2] != 'Z';
+}
+
+QJsonObject parseReport(const QByteArray& line)
+{
+    return QJsonDocument::fromJson(line).object();
+}
+
+QStringList toStrings(const QJsonArray& array)
+{
+    QStringList strings;
+    for (const QJsonValue& value : array)
+        strings.append(value.toString());
+    return strings;
+}
+
+} // namespace
+
+class TestServerLauncher : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void commandLine_data();
+    void commandLine();
+    void argumentArrivesWhole_data();
+    void argumentArrivesWhole();
+    void secondStartWhileRunning();
+    void failedStart_data();
+    void failedStart();
+    void exitCodes_data();
+    void exitCodes();
+    void handlerCanStartAgain();
+    void reportOnlyFromEventLoop();
+    void destroyedLauncherLeavesProgramRunning();
+    void noDescriptorInherited();
+
+private:
+    QString reachableArgument() const { return QStringLiteral("127.0.0.1::%1").arg(m_listener.serverPort()); }
+    QString unreachableArgument();
+    // Accepts the started stand-in's connection and returns its report line.
+    QTcpSocket* acceptStandIn(QJsonObject* report);
+    void track(qint64 pid) { m_pids.append(pid); }
+
+    QTcpServer m_listener;
+    QList<qint64> m_pids;
+};
+
+void TestServerLauncher::initTestCase()
+{
+    QVERIFY2(QFile::exists(standInPath()), qPrintable(standInPath()));
+    std::setlocale(LC_ALL, "C"); // the system's error texts in their untranslated form
+}
+
+void TestServerLauncher::init()
+{
+    QVERIFY(m_listener.listen(QHostAddress::LocalHost));
+}
+
+void TestServerLauncher::cleanup()
+{
+    m_listener.close();
+    // Whatever a failed test left running; a program already reaped gives ECHILD and is not ours.
+    for (qint64 pid : std::as_const(m_pids)) {
+        if (waitpid(static_cast<pid_t>(pid), nullptr, WNOHANG) == 0) {
+            kill(static_cast<pid_t>(pid), SIGKILL);
+            waitpid(static_cast<pid_t>(pid), nullptr, 0);
+        }
+    }
+    m_pids.clear();
+}
+
+QString TestServerLauncher::unreachableArgument()
+{
+    QTcpServer closed;
+    if (!closed.listen(QHostAddress::LocalHost))
+        return {};
+    const quint16 port = closed.serverPort();
+    closed.close();
+    return QStringLiteral("127.0.0.1::%1").arg(port);
+}
+
+QTcpSocket* TestServerLauncher::acceptStandIn(QJsonObject* report)
+{
+    if (!m_listener.waitForNewConnection(10000))
+        return nullptr;
+    QTcpSocket* socket = m_listener.nextPendingConnection();
+    while (!socket->canReadLine()) {
+        if (!socket->waitForReadyRead(10000))
+            return nullptr;
+    }
+    *report = parseReport(socket->readLine());
+    return socket;
+}
+
+void TestServerLauncher::commandLine_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("operator parameters") << "10.0.0.5::5501"
+                                         << "./Pendrix.dll -sc -connect 10.0.0.5::5501 -run";
+    QTest::newRow("space left unquoted") << "a b"
+                                         << "./Pendrix.dll -sc -connect a b -run";
+}
+
+void TestServerLauncher::commandLine()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, expected);
+    ServerLauncher launcher;
+    launcher.setConnectArgument(argument);
+    QCOMPARE(launcher.CommandLine(), expected);
+    QCOMPARE(commandLineFor(argument), expected);
+}
+
+void TestServerLauncher::argumentArrivesWhole_data()
+{
+    QTest::addColumn<QString>("argument"); // MARKER stands for a file that must never be created
+    QTest::newRow("spaces") << "a b  c";
+    QTest::newRow("semicolon") << "x; touch MARKER";
+    QTest::newRow("command substitution") << "$(touch MARKER)";
+    QTest::newRow("back quotes") << "`touch MARKER`";
+    QTest::newRow("pipe and redirection") << "x | tee MARKER > MARKER";
+    QTest::newRow("leading dash") << "-run";
+    QTest::newRow("quotes") << "'a' \"b\"";
+    QTest::newRow("line break") << "a\nb";
+    QTest::newRow("empty") << "";
+    QTest::newRow("non-ASCII") << "Novák::5501";
+}
+
+void TestServerLauncher::argumentArrivesWhole()
+{
+    QFETCH(QString, argument);
+    QTemporaryDir temp;
+    QVERIFY(temp.isValid());
+    const QString marker = temp.filePath(QStringLiteral("ran"));
+    argument.replace(QStringLiteral("MARKER"), marker);
+    const QString reportPath = temp.filePath(QStringLiteral("report.json"));
+    qputenv("PENDRIX_STANDIN_REPORT", QFile::encodeName(reportPath));
+    auto restore = qScopeGuard([] { qunsetenv("PENDRIX_STANDIN_REPORT"); });
+
+    ServerLauncher launcher;
+    QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
+    launcher.setConnectArgument(argument);
+    const LaunchResult result = launcher.StartServer();
+    QVERIFY2(result.ok, qPrintable(result.error));
+    track(launcher.processId());
+    QVERIFY(ended.wait(10000));
+
+    QFile reportFile(reportPath);
+    QVERIFY(reportFile.open(QIODevice::ReadOnly));
+    const QJsonObject report = parseReport(reportFile.readAll());
+    QCOMPARE(toStrings(report.value("argv").toArray()),
+             (QStringList{standInPath(), "-sc", "-connect", argument, "-run"}));
+    QVERIFY(!QFile::exists(marker));
+}
+
+void TestServerLauncher::secondStartWhileRunning()
+{
+    ServerLauncher launcher;
+    QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
+    launcher.setConnectArgument(reachableArgument());
+    QVERIFY(launcher.StartServer().ok);
+    const qint64 pid = launcher.processId();
+    track(pid);
+    QJsonObject report;
+    QTcpSocket* peer = acceptStandIn(&report);
+    QVERIFY(peer);
+    QCOMPARE(report.value("pid").toInteger(), pid);
+
+    launcher.setConnectArgument(reachableArgument());
+    const LaunchResult second = launcher.StartServer();
+    QVERIFY(!second.ok);
+    QCOMPARE(second.error, "Cannot perform this operation when process is running");
+    QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
+    QCOMPARE(launcher.processId(), pid);
+    QVERIFY(isRunning(pid));
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(!m_listener.waitForNewConnection(0));
+    QCOMPARE(ended.count(), 0);
+
+    peer->disconnectFromHost();
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.first().first().toUInt(), 0u);
+    QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
+    QCOMPARE(launcher.processId(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(ended.count(), 1);
+    delete peer;
+}
+
+void TestServerLauncher::failedStart_data()
+{
+    QTest::addColumn<QByteArray>("content"); // of the program file; null: no file at all
+    QTest::addColumn<QFile::Permissions>("permissions");
+    QTest::addColumn<QString>("error");
+
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::WriteOwner;
+    const QFile::Permissions executable = readable | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    QTest::newRow("missing") << QByteArray() << readable
+                             << "System Error.  Code: 2.\r\nNo such file or directory";
+    QTest::newRow("not executable") << QByteArray("\x7f"
+                                                  "ELF")
+                                    << readable << "System Error.  Code: 13.\r\nPermission denied";
+    QTest::newRow("not a program") << QByteArray("MZ\x90\x00 just bytes", 14) << executable
+                                   << "System Error.  Code: 8.\r\nExec format error";
+}
+
+void TestServerLauncher::failedStart()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QFile::Permissions, permissions);
+    QFETCH(QString, error);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QString program = directory.filePath(ServerLauncher::ProgramName);
+    if (!content.isNull()) {
+        QFile file(program);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        QVERIFY(file.setPermissions(permissions));
+    }
+
+    ServerLauncher launcher(directory.path());
+    QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
+    launcher.setConnectArgument(unreachableArgument());
+    const LaunchResult failed = launcher.StartServer();
+    QVERIFY(!failed.ok);
+    QCOMPARE(failed.error, error);
+    QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
+
+    // Once the program is there, the same launcher starts it; the failure itself was never reported.
+    QFile::remove(program);
+    QVERIFY(QFile::link(standInPath(), program));
+    const LaunchResult later = launcher.StartServer();
+    QVERIFY2(later.ok, qPrintable(later.error));
+    track(launcher.processId());
+    QVERIFY(ended.wait(10000));
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().first().toUInt(), 1u); // the stand-in could not connect
+}
+
+void TestServerLauncher::exitCodes_data()
+{
+    QTest::addColumn<QString>("ending"); // how the stand-in is brought to its end
+    QTest::addColumn<quint32>("exitCode");
+    QTest::newRow("peer closes") << "close" << 0u;
+    QTest::newRow("cannot connect") << "unreachable" << 1u;
+    QTest::newRow("terminated") << "SIGTERM" << quint32(128 + SIGTERM);
+    QTest::newRow("killed") << "SIGKILL" << quint32(128 + SIGKILL);
+}
+
+void TestServerLauncher::exitCodes()
+{
+    QFETCH(QString, ending);
+    QFETCH(quint32, exitCode);
+
+    ServerLauncher launcher;
+    QList<quint32> reports;
+    QList<ServerLauncher::State> statesSeen;
+    connect(&launcher, &ServerLauncher::OnTerminate, this, [&](quint32 code) {
+        reports.append(code);
+        statesSeen.append(launcher.state());
+    });
+    launcher.setConnectArgument(ending == "unreachable" ? unreachableArgument() : reachableArgument());
+    QVERIFY(launcher.StartServer().ok);
+    const qint64 pid = launcher.processId();
+    track(pid);
+
+    std::unique_ptr<QTcpSocket> peer;
+    if (ending != "unreachable") {
+        QJsonObject report;
+        peer.reset(acceptStandIn(&report));
+        QVERIFY(peer);
+        if (ending == "close")
+            peer->disconnectFromHost();
+        else
+            QCOMPARE(kill(static_cast<pid_t>(pid), ending == "SIGTERM" ? SIGTERM : SIGKILL), 0);
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+    QCOMPARE(reports.first(), exitCode);
+    QCOMPARE(statesSeen.first(), ServerLauncher::State::Ready);
+}
+
+void TestServerLauncher::handlerCanStartAgain()
+{
+    ServerLauncher launcher;
+    QList<LaunchResult> restarts;
+    int reports = 0;
+    connect(&launcher, &ServerLauncher::OnTerminate, this, [&] {
+        if (++reports == 1) {
+            restarts.append(launcher.StartServer());
+            track(launcher.processId());
+        }
+    });
+    launcher.setConnectArgument(unreachableArgument());
+    QVERIFY(launcher.StartServer().ok);
+    track(launcher.processId());
+    QTRY_COMPARE_WITH_TIMEOUT(reports, 2, 10000);
+    QCOMPARE(restarts.size(), 1);
+    QVERIFY2(restarts.first().ok, qPrintable(restarts.first().error));
+    QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
+}
+
+void TestServerLauncher::reportOnlyFromEventLoop()
+{
+    // A program that is over before the start has returned.
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    QVERIFY(QFile::link(QStringLiteral("/bin/true"), directory.filePath(ServerLauncher::ProgramName)));
+    ServerLauncher launcher(directory.path());
+    QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
+    QVERIFY(launcher.StartServer().ok);
+    const qint64 pid = launcher.processId();
+    track(pid);
+    waitUntilEnded(pid);
+    QCOMPARE(ended.count(), 0);
+
+    // A modal question's loop, which holds user input back, still delivers the end.
+    QEventLoop loop;
+    bool insideLoop = false;
+    connect(&launcher, &ServerLauncher::OnTerminate, &loop, [&] {
+        insideLoop = loop.isRunning();
+        loop.quit();
+    });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit); // only so that a fault cannot hang the test
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    QVERIFY(insideLoop);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(ended.first().first().toUInt(), 0u);
+}
+
+void TestServerLauncher::destroyedLauncherLeavesProgramRunning()
+{
+    auto launcher = std::make_unique<ServerLauncher>();
+    bool reported = false;
+    connect(launcher.get(), &ServerLauncher::OnTerminate, this, [&] { reported = true; });
+    launcher->setConnectArgument(reachableArgument());
+    QVERIFY(launcher->StartServer().ok);
+    const qint64 pid = launcher->processId();
+    track(pid);
+    QJsonObject report;
+    std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
+    QVERIFY(peer);
+
+    launcher.reset();
+    QVERIFY(isRunning(pid));
+    QCoreApplication::processEvents();
+    QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(isRunning(pid));
+
+    // Its later end goes unreported and unreaped: it is ours to collect now.
+    peer->disconnectFromHost();
+    waitUntilEnded(pid);
+    QCoreApplication::processEvents();
+    QVERIFY(!reported);
+    int status = -1;
+    QCOMPARE(waitpid(static_cast<pid_t>(pid), &status, 0), static_cast<pid_t>(pid));
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestServerLauncher::noDescriptorInherited()
+{
+    // Descriptors without close-on-exec, as a library might leave them.
+    const int opened = open("/dev/null", O_RDONLY);
+    QVERIFY(opened >= 3);
+    const int duplicate = dup(opened);
+    QVERIFY(duplicate >= 3);
+    auto closeThem = qScopeGuard([&] {
+        close(opened);
+        close(duplicate);
+    });
+
+    ServerLauncher launcher;
+    QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
+    launcher.setConnectArgument(reachableArgument());
+    QVERIFY(launcher.StartServer().ok);
+    track(launcher.processId());
+    QJsonObject report;
+    std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
+    QVERIFY(peer);
+
+    const QJsonArray fds = report.value("fds").toArray();
+    for (const QJsonValue& fd : fds)
+        QVERIFY2(fd.toInt() <= 2, qPrintable(QJsonDocument(report).toJson(QJsonDocument::Compact)));
+
+    peer->disconnectFromHost();
+    QVERIFY(ended.wait(10000));
+}
+
+QTEST_GUILESS_MAIN(TestServerLauncher)
+#include "tst_serverlauncher.moc"

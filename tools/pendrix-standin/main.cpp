@@ -1,0 +1,191 @@
+// A stand-in for the remote-control server, for tests and for trying Telvora out without the real one.
+//
+//   Pendrix.dll -sc -connect HOST::PORT -run      (HOST:PORT works too)
+//
+// It connects out over TCP, never listens and never runs anything, and stays until the peer closes the
+// connection or it is terminated. Exit status: 0 when the peer closed the connection, 1 when it could not
+// connect or the connection failed, 2 on wrong arguments; each failure prints one line to stderr.
+//
+// What it makes observable, as one line of compact JSON ending in "\n":
+//   {"pid":1234,"argv":["/path/Pendrix.dll","-sc","-connect","127.0.0.1::5501","-run"],"fds":[0,1,2]}
+// "argv" is exactly what it was given; "fds" are the descriptors it inherited (listed before it opens any).
+// It sends that line to the peer as soon as it is connected. When the environment variable
+// PENDRIX_STANDIN_REPORT names a file, it first writes the same line there (replacing the file), before
+// it checks its arguments, so that arguments it cannot connect with can be checked as well.
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <netdb.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const char* const Name = "pendrix-standin";
+
+std::vector<int> openDescriptors()
+{
+    std::vector<int> fds;
+    DIR* directory = opendir("/proc/self/fd");
+    if (directory == nullptr)
+        return fds;
+    while (const dirent* entry = readdir(directory)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fd != dirfd(directory))
+            fds.push_back(fd);
+    }
+    closedir(directory);
+    return fds;
+}
+
+std::string jsonString(const char* text)
+{
+    std::string out = "\"";
+    for (const char* p = text; *p != '\0'; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+            out += escaped;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string reportLine(int argc, char** argv, const std::vector<int>& fds)
+{
+    std::string line = "{\"pid\":" + std::to_string(getpid()) + ",\"argv\":[";
+    for (int i = 0; i < argc; ++i)
+        line += (i > 0 ? "," : "") + jsonString(argv[i]);
+    line += "],\"fds\":[";
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        line += (i > 0 ? "," : "") + std::to_string(fds[i]);
+    return line + "]}\n";
+}
+
+bool writeAll(int fd, const std::string& data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t written = send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+void writeReportFile(const std::string& line)
+{
+    const char* path = std::getenv("PENDRIX_STANDIN_REPORT");
+    if (path == nullptr || *path == '\0')
+        return;
+    if (FILE* file = std::fopen(path, "we")) {
+        std::fputs(line.c_str(), file);
+        std::fclose(file);
+    }
+}
+
+// "HOST::PORT" or "HOST:PORT"; an IPv6 host may stand in brackets.
+bool splitTarget(const std::string& target, std::string& host, std::string& port)
+{
+    const std::size_t colon = target.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    port = target.substr(colon + 1);
+    host = target.substr(0, colon);
+    if (!host.empty() && host.back() == ':')
+        host.pop_back();
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
+    if (host.empty() || port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int number = std::atoi(port.c_str());
+    return number > 0 && number <= 65535;
+}
+
+int connectTo(const std::string& host, const std::string& port, std::string& reason)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (const int error = getaddrinfo(host.c_str(), port.c_str(), &hints, &list); error != 0) {
+        reason = gai_strerror(error);
+        return -1;
+    }
+    int connected = -1;
+    for (const addrinfo* entry = list; entry != nullptr && connected < 0; entry = entry->ai_next) {
+        const int fd = socket(entry->ai_family, entry->ai_socktype | SOCK_CLOEXEC, entry->ai_protocol);
+        if (fd < 0) {
+            reason = std::strerror(errno);
+            continue;
+        }
+        if (connect(fd, entry->ai_addr, entry->ai_addrlen) == 0) {
+            connected = fd;
+        } else {
+            reason = std::strerror(errno);
+            close(fd);
+        }
+    }
+    freeaddrinfo(list);
+    return connected;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // First of all, before anything of ours is open: what we were given.
+    const std::string report = reportLine(argc, argv, openDescriptors());
+    writeReportFile(report);
+
+    std::string host;
+    std::string port;
+    if (argc != 5 || std::strcmp(argv[1], "-sc") != 0 || std::strcmp(argv[2], "-connect") != 0 ||
+        std::strcmp(argv[4], "-run") != 0 || !splitTarget(argv[3], host, port)) {
+        std::fprintf(stderr, "%s: wrong arguments; usage: Pendrix.dll -sc -connect HOST::PORT -run\n", Name);
+        return 2;
+    }
+
+    std::string reason;
+    const int fd = connectTo(host, port, reason);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s: cannot connect to %s port %s: %s\n", Name, host.c_str(), port.c_str(),
+                     reason.c_str());
+        return 1;
+    }
+    if (!writeAll(fd, report)) {
+        std::fprintf(stderr, "%s: connection to %s port %s failed: %s\n", Name, host.c_str(), port.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            continue;
+        if (got == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        std::fprintf(stderr, "%s: connection to %s port %s failed: %s\n", Name, host.c_str(), port.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+}
