@@ -9,7 +9,7 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
     : m_settings(settings), m_presentation(presentation), m_network(makeHelpdeskNetwork()),
       m_webPost(*m_network, dialogs), m_zrusitPozadavek(*m_network, dialogs), m_getConfirmation(*m_network),
       m_operators(*m_network),
-      m_pcInfo(options.identity ? WorkstationIdentity(std::move(options.identity)) : WorkstationIdentity()),
+      m_pcInfo(std::move(options.identity)),
       m_connectServer(options.launcherDirectory), m_pocitadlo(settings.connectInterval),
       m_pocitadlo2(settings.connectInterval), m_timerOps(settings.operatorsInterval),
       m_log(presentation, options.clock, options.locale),

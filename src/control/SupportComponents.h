@@ -8,6 +8,7 @@
 #include "SupportController.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/ScannedFetchClient.h"
+#include "identity/IdentitySystem.h"
 #include "identity/WorkstationIdentity.h"
 #include "launcher/ServerLauncher.h"
 

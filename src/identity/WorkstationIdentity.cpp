@@ -41,7 +41,8 @@ QString dottedDecimal(const IdentitySystem::IPv4& address)
 
 WorkstationIdentity::WorkstationIdentity() : WorkstationIdentity(std::make_unique<LinuxIdentitySystem>()) {}
 
-WorkstationIdentity::WorkstationIdentity(std::unique_ptr<IdentitySystem> system) : m_system(std::move(system))
+WorkstationIdentity::WorkstationIdentity(std::unique_ptr<IdentitySystem> system)
+    : m_system(system ? std::move(system) : std::make_unique<LinuxIdentitySystem>())
 {}
 
 WorkstationIdentity::~WorkstationIdentity() = default;

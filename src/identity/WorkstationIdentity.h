@@ -13,7 +13,7 @@ class WorkstationIdentity
 {
 public:
     WorkstationIdentity(); // this machine
-    explicit WorkstationIdentity(std::unique_ptr<IdentitySystem> system);
+    explicit WorkstationIdentity(std::unique_ptr<IdentitySystem> system); // null: this machine
     ~WorkstationIdentity();
 
     // True when both the host name and the address were found.
