@@ -1,0 +1,537 @@
+#include "control/MessageCatalogue.h"
+#include "control/SupportComponents.h"
+#include "FakeIdentitySystem.h"
+#include "RecordingPresentation.h"
+#include "ScriptedDialogs.h"
+#include "TestHttpServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace MC = MessageCatalogue;
+
+Q_DECLARE_METATYPE(TestHttpResponse)
+
+namespace {
+
+const QByteArray AddPath = "/helpdesk/request_add.php";
+const QByteArray ConfirmPath = "/helpdesk/request_confirm.php";
+const QByteArray DeletePath = "/helpdesk/request_delete_id.php";
+const QByteArray Waiting = "<begin><parametry></parametry>";
+
+QByteArray operatorAnswer(const QByteArray& answer)
+{
+    return "<begin><parametry>" + answer + "</parametry>";
+}
+
+// Where an operator's viewer would listen: the stand-in remote-control server connects here and
+// first sends one JSON line with the arguments it was given.
+class Viewer : public QObject
+{
+public:
+    Viewer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection())
+                m_sessions.append(socket);
+        });
+    }
+
+    QByteArray connectParameters() const { return "127.0.0.1::" + QByteArray::number(m_server.serverPort()); }
+    int sessionCount() const { return m_sessions.size(); }
+
+    // The arguments the stand-in of session `index` received, once its first line has arrived.
+    QStringList arguments(int index)
+    {
+        QTcpSocket* socket = m_sessions.value(index);
+        if (!socket || !QTest::qWaitFor([&] { return socket->canReadLine(); }, 5000))
+            return {};
+        const QJsonArray argv = QJsonDocument::fromJson(socket->readLine()).object().value("argv").toArray();
+        QStringList arguments;
+        for (const QJsonValue& value : argv)
+            arguments.append(value.toString());
+        return arguments;
+    }
+
+    // The operator ends the session: the stand-in sees the connection close and exits.
+    void disconnectAll()
+    {
+        for (const QPointer<QTcpSocket>& socket : std::as_const(m_sessions))
+            if (socket)
+                socket->close();
+    }
+
+private:
+    QTcpServer m_server;
+    QList<QPointer<QTcpSocket>> m_sessions;
+};
+
+// A helpdesk server, a viewer and the whole support logic with a recording window. The server
+// first answers: the ID A17, "no operator yet", an empty withdrawal reply.
+struct Rig
+{
+    TestHttpServer server;
+    Viewer viewer;
+    RecordingPresentation window;
+    ScriptedDialogs dialogs;
+    QList<int> sleeps;
+    QDateTime now = QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3));
+    ConnectionSettings settings;
+    std::unique_ptr<SupportComponents> components;
+
+    explicit Rig(const QString& launcherDirectory = {})
+    {
+        server.route(AddPath, TestHttpResponse::ok("A17"));
+        server.route(ConfirmPath, TestHttpResponse::ok(Waiting));
+        server.route(DeletePath, TestHttpResponse::ok({}));
+
+        settings.serverHost = server.hostAndPort();
+        settings.webPrefix = QStringLiteral("/helpdesk/");
+        settings.productVersion = QStringLiteral("2026.2");
+        settings.organisation = QStringLiteral("Novák & syn");
+        settings.licence = QStringLiteral("L-42");
+        settings.connectInterval = 20;
+        settings.operatorsInterval = 0;
+
+        auto identity = std::make_unique<FakeIdentitySystem>();
+        identity->name = "ws-01";
+        identity->resolved.addresses = {{10, 0, 0, 5}};
+        identity->user = {QStringLiteral("Jan Novák,,,"), QStringLiteral("jan")};
+        identity->prettyName = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
+        identity->release = QStringLiteral("6.1.0-18-amd64");
+
+        SupportComponents::Options options;
+        options.launcherDirectory = launcherDirectory;
+        options.identity = std::move(identity);
+        options.clock = [this] { return now; };
+        options.sleeper = [this](int ms) { sleeps.append(ms); };
+        options.locale = QLocale(QLocale::Czech, QLocale::Czechia);
+        components = std::make_unique<SupportComponents>(settings, window, dialogs, std::move(options));
+    }
+
+    SupportController& logic() { return components->controller(); }
+
+    QList<TestHttpRequest> requestsTo(const QByteArray& path) const
+    {
+        QList<TestHttpRequest> found;
+        for (const TestHttpRequest& request : server.requests())
+            if (request.path() == path)
+                found.append(request);
+        return found;
+    }
+
+    QByteArrayList withdrawnIds() const
+    {
+        QByteArrayList ids;
+        for (const TestHttpRequest& request : requestsTo(DeletePath))
+            ids.append(request.body);
+        return ids;
+    }
+
+    // Click and consent; returns once the request waits for an operator.
+    void switchOnAndWait()
+    {
+        dialogs.answers = {true};
+        logic().btnSpustitClick();
+    }
+
+    bool waitForPolls(int count) const
+    {
+        return QTest::qWaitFor([&] { return requestsTo(ConfirmPath).size() >= count; }, 5000);
+    }
+};
+
+const QStringList SwitchedOnLines = {MC::LogRequestSending, MC::LogIdAssigned + "A17", MC::LogRequestSent,
+                                     MC::LogWaiting};
+
+} // namespace
+
+class TestSupportController : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void declinedConsentChangesOnlyTheServerLabel();
+    void acceptedRequestRunsToConnectedAndEndsWithTheServer();
+    void refusalSwitchesOffAndWithdraws();
+    void rejectedSubmission_data();
+    void rejectedSubmission();
+    void unsentSubmissionShowsTheErrorThenSwitchesOff();
+    void launchFailureSwitchesOff();
+    void userSwitchOffWhileWaitingStopsThePoll();
+    void closeQuestion_data();
+    void closeQuestion();
+    void addRequestCarriesTheNineFields();
+    void failedResubmissionWithdrawsThePreviousId();
+    void operatorAnswerReachesTheServerAsOneArgument_data();
+    void operatorAnswerReachesTheServerAsOneArgument();
+    void emptyAnswerKeepsPolling();
+    void confirmationUrlCarriesTheIdEncoded();
+    void durationCountsFromConsent();
+    void serverEndDuringNextSubmissionWithdrawsBothIds();
+    void serverEndWhileCloseQuestionIsOpenNeverSwitchesOn();
+    void slowConfirmationIsActedOnOnce();
+};
+
+void TestSupportController::declinedConsentChangesOnlyTheServerLabel()
+{
+    Rig rig;
+    rig.dialogs.answers = {false};
+    rig.logic().btnSpustitClick();
+
+    QCOMPARE(rig.window.journal, QStringList{"server: " + rig.settings.serverHost});
+    QCOMPARE(rig.dialogs.shown.size(), 1);
+    QCOMPARE(rig.dialogs.shown[0].caption, MC::ConsentCaption);
+    QCOMPARE(rig.dialogs.shown[0].text, MC::ConsentText);
+    QCOMPARE(rig.server.requestCount(), 0);
+    QVERIFY(!rig.components->Pocitadlo().isEnabled());
+}
+
+void TestSupportController::acceptedRequestRunsToConnectedAndEndsWithTheServer()
+{
+    Rig rig;
+    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.switchOnAndWait();
+    QCOMPARE(rig.window.id, "A17");
+    QVERIFY(rig.components->Pocitadlo().isEnabled());
+    QVERIFY(rig.components->Pocitadlo2().isEnabled());
+
+    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+    QCOMPARE(rig.viewer.arguments(0).mid(1),
+             (QStringList{"-sc", "-connect", rig.viewer.connectParameters(), "-run"}));
+    QCOMPARE(rig.window.status, MC::StatusClientContacting);
+    QCOMPARE(rig.window.flag, 1);
+    QVERIFY2(rig.window.lamp, "the lamp stays lit while the connection stands");
+    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+    QCOMPARE(rig.components->ConnectServer().CommandLine(),
+             "./Pendrix.dll -sc -connect " + rig.viewer.connectParameters() + " -run");
+    QCOMPARE(rig.window.progressMaximum, 1500);
+    QCOMPARE(rig.window.progress, 0);
+    QCOMPARE(rig.sleeps.mid(1), QList<int>(150, 10));
+    QCOMPARE(rig.sleeps.first(), 200);
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{});
+
+    rig.viewer.disconnectAll();
+    QTRY_COMPARE(rig.window.flag, 0);
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+    QCOMPARE(rig.window.logTexts(),
+             SwitchedOnLines + QStringList{": " + MC::LogParamsObtained, MC::LogSupportOff});
+    QCOMPARE(rig.window.journalOf("status"),
+             (QStringList{MC::StatusContacting, MC::StatusWaiting, MC::StatusParamsObtained,
+                          MC::StatusClientContacting, MC::StatusEnded}));
+    QCOMPARE(rig.window.journalOf("caption"), (QStringList{MC::CaptionSwitchOff, MC::CaptionSwitchOn}));
+    QCOMPARE(rig.window.journalOf("flag"), (QStringList{"1", "0"}));
+    QVERIFY(!rig.window.lamp);
+    QVERIFY(!rig.window.animating);
+    QVERIFY(!rig.components->Pocitadlo().isEnabled());
+    QCOMPARE(rig.window.id, "A17");
+}
+
+void TestSupportController::refusalSwitchesOffAndWithdraws()
+{
+    Rig rig;
+    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("disconnected")));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.window.flag, 0);
+
+    QCOMPARE(rig.window.logTexts(), SwitchedOnLines + QStringList{": " + MC::LogRefused, MC::LogSupportOff});
+    QCOMPARE(rig.window.journalOf("status").mid(2), (QStringList{MC::StatusRefused, MC::StatusEnded}));
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+    QCOMPARE(rig.viewer.sessionCount(), 0);
+    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+}
+
+void TestSupportController::rejectedSubmission_data()
+{
+    QTest::addColumn<TestHttpResponse>("reply");
+    QTest::newRow("empty reply") << TestHttpResponse::ok({});
+    QTest::newRow("server error page")
+        << TestHttpResponse::html(500, "<!DOCTYPE html><html><body>Internal error</body></html>");
+    QTest::newRow("page with a doctype inside") << TestHttpResponse::ok("A17\n<!DOCTYPE x>");
+}
+
+void TestSupportController::rejectedSubmission()
+{
+    QFETCH(TestHttpResponse, reply);
+    Rig rig;
+    rig.server.route(AddPath, reply);
+    rig.switchOnAndWait();
+
+    QCOMPARE(rig.window.logTexts(), (QStringList{MC::LogRequestSending, MC::LogConnectFailed, MC::LogSupportOff}));
+    QCOMPARE(rig.window.journalOf("status"), (QStringList{MC::StatusContacting, MC::StatusEnded}));
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=nebylo+dosud+p%F8id%ECleno"});
+    QCOMPARE(rig.window.id, MC::IdUnassigned);
+    QCOMPARE(rig.window.flag, 0);
+    QVERIFY(!rig.window.lamp);
+    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+    QVERIFY(rig.dialogs.errorTexts().isEmpty());
+}
+
+void TestSupportController::unsentSubmissionShowsTheErrorThenSwitchesOff()
+{
+    Rig rig;
+    rig.server.stopListening();
+    rig.switchOnAndWait();
+
+    // The add request and the withdrawal both fail to connect: each shows the system's words.
+    const QStringList errors = rig.dialogs.errorTexts();
+    QCOMPARE(errors.size(), 2);
+    QVERIFY2(errors[0].contains("refused", Qt::CaseInsensitive), qPrintable(errors[0]));
+    QCOMPARE(rig.dialogs.shown[1].caption, "Error");
+    QCOMPARE(rig.window.logTexts(), (QStringList{MC::LogRequestSending, MC::LogSupportOff}));
+    QCOMPARE(rig.window.status, MC::StatusEnded);
+    QCOMPARE(rig.window.flag, 0);
+    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+}
+
+void TestSupportController::launchFailureSwitchesOff()
+{
+    QTemporaryDir emptyFolder;
+    Rig rig(emptyFolder.path());
+    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.window.flag, 0);
+
+    QCOMPARE(rig.window.logTexts(), SwitchedOnLines + QStringList{": " + MC::LogParamsObtained,
+                                                                  ": " + MC::LogLaunchFailed, MC::LogSupportOff});
+    QCOMPARE(rig.window.journalOf("status").mid(2),
+             (QStringList{MC::StatusParamsObtained, MC::StatusClientContacting, MC::StatusEnded}));
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+    QVERIFY(!rig.window.lamp);
+}
+
+void TestSupportController::userSwitchOffWhileWaitingStopsThePoll()
+{
+    Rig rig;
+    rig.switchOnAndWait();
+    QVERIFY(rig.waitForPolls(2));
+    rig.logic().btnSpustitClick();
+
+    QCOMPARE(rig.window.logTexts(), SwitchedOnLines + QStringList{MC::LogSupportOff});
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+    QVERIFY(!rig.components->Pocitadlo().isEnabled());
+    const int polls = rig.requestsTo(ConfirmPath).size();
+    // Long enough for several poll intervals: nothing more may be asked.
+    QTest::qWait(10 * rig.settings.connectInterval);
+    QCOMPARE(rig.requestsTo(ConfirmPath).size(), polls);
+    QCOMPARE(rig.dialogs.questionCount(), 1);
+}
+
+void TestSupportController::closeQuestion_data()
+{
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("Yes withdraws and closes") << true;
+    QTest::newRow("No keeps everything running") << false;
+}
+
+void TestSupportController::closeQuestion()
+{
+    QFETCH(bool, answer);
+    Rig rig;
+    QVERIFY2(rig.logic().FormCloseQuery(), "with support off the window closes without a question");
+    QCOMPARE(rig.dialogs.shown.size(), 0);
+
+    rig.switchOnAndWait();
+    rig.dialogs.answers = {answer};
+    QCOMPARE(rig.logic().FormCloseQuery(), answer);
+
+    QCOMPARE(rig.dialogs.shown.last().caption, MC::CloseCaption);
+    QCOMPARE(rig.dialogs.shown.last().text, MC::CloseText);
+    QCOMPARE(rig.window.flag, answer ? 0 : 1);
+    QCOMPARE(rig.withdrawnIds(), answer ? QByteArrayList{"id=A17"} : QByteArrayList{});
+    QCOMPARE(rig.components->Pocitadlo2().isEnabled(), !answer);
+    if (!answer)
+        QVERIFY(rig.waitForPolls(rig.requestsTo(ConfirmPath).size() + 1));
+}
+
+void TestSupportController::addRequestCarriesTheNineFields()
+{
+    Rig rig;
+    rig.switchOnAndWait();
+
+    const QList<TestHttpRequest> adds = rig.requestsTo(AddPath);
+    QCOMPARE(adds.size(), 1);
+    QCOMPARE(adds[0].method, "POST");
+    QCOMPARE(adds[0].body, "ip=10.0.0.5&jmeno=Jan+Nov%E1k&firma=&jazyk=cz&verze=2026.2"
+                           "&organizace=Nov%E1k+%26+syn&licence=L-42"
+                           "&system=Debian+GNU%2FLinux+12+%28bookworm%29%2C+verze+6.1+%286.1.0-18-amd64%29"
+                           "&poznamka=");
+    QCOMPARE(rig.window.journalOf("server"), QStringList{rig.settings.serverHost});
+}
+
+void TestSupportController::failedResubmissionWithdrawsThePreviousId()
+{
+    Rig rig;
+    rig.switchOnAndWait();
+    rig.logic().btnSpustitClick();
+    rig.server.route(AddPath, TestHttpResponse::html(404, "<!DOCTYPE html><p>Not found</p>"));
+    rig.switchOnAndWait();
+
+    // The label still shows the last ID assigned, and the switch-off withdraws it again.
+    QCOMPARE(rig.window.id, "A17");
+    QCOMPARE(rig.withdrawnIds(), (QByteArrayList{"id=A17", "id=A17"}));
+    QCOMPARE(rig.requestsTo(AddPath).size(), 2);
+    QCOMPARE(rig.window.logTexts().mid(5),
+             (QStringList{MC::LogRequestSending, MC::LogConnectFailed, MC::LogSupportOff}));
+}
+
+void TestSupportController::operatorAnswerReachesTheServerAsOneArgument_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("parameters after ok;") << QByteArray("ok;127.0.0.1::1") << "127.0.0.1::1";
+    QTest::newRow("refusal word in other case") << QByteArray("Disconnected") << "Disconnected";
+    QTest::newRow("only the first ; splits") << QByteArray("a;b;c") << "b;c";
+    QTest::newRow("no ;") << QByteArray("10.0.0.5") << "10.0.0.5";
+    QTest::newRow("trailing ;") << QByteArray("ok;") << "";
+}
+
+void TestSupportController::operatorAnswerReachesTheServerAsOneArgument()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, argument);
+    // The stand-in writes what it received to this file before it tries to connect anywhere.
+    QTemporaryDir folder;
+    const QString report = folder.filePath("report.json");
+    qputenv("PENDRIX_STANDIN_REPORT", report.toLocal8Bit());
+    Rig rig;
+    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer(answer)));
+    rig.switchOnAndWait();
+
+    // The stand-in cannot reach these addresses, ends, and its end switches support off.
+    QTRY_COMPARE(rig.window.flag, 0);
+    qunsetenv("PENDRIX_STANDIN_REPORT");
+    QFile file(report);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QJsonArray argv = QJsonDocument::fromJson(file.readLine()).object().value("argv").toArray();
+    QCOMPARE(argv.size(), 5);
+    QCOMPARE(argv[1].toString(), "-sc");
+    QCOMPARE(argv[2].toString(), "-connect");
+    QCOMPARE(argv[3].toString(), argument);
+    QCOMPARE(argv[4].toString(), "-run");
+    QCOMPARE(rig.components->ConnectServer().CommandLine(), "./Pendrix.dll -sc -connect " + argument + " -run");
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+    QVERIFY(!rig.window.logTexts().contains(": " + MC::LogLaunchFailed));
+}
+
+void TestSupportController::emptyAnswerKeepsPolling()
+{
+    Rig rig;
+    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("")));
+    rig.switchOnAndWait();
+    QVERIFY(rig.waitForPolls(3));
+    QCOMPARE(rig.window.flag, 1);
+    QCOMPARE(rig.window.status, MC::StatusWaiting);
+    QCOMPARE(rig.window.logTexts(), SwitchedOnLines);
+    QVERIFY(rig.components->Pocitadlo2().isEnabled());
+    // Each poll waits its 200 ms once the answer is in.
+    QVERIFY(rig.sleeps.size() >= 2);
+    QVERIFY(std::all_of(rig.sleeps.cbegin(), rig.sleeps.cend(), [](int ms) { return ms == 200; }));
+}
+
+void TestSupportController::confirmationUrlCarriesTheIdEncoded()
+{
+    Rig rig;
+    rig.server.route(AddPath, TestHttpResponse::ok("A 1&b=2#ř"));
+    rig.switchOnAndWait();
+    QVERIFY(rig.waitForPolls(1));
+    QCOMPARE(rig.requestsTo(ConfirmPath).first().pathAndQuery(),
+             "/helpdesk/request_confirm.php?id=A%201%26b%3D2%23%F8");
+    rig.logic().btnSpustitClick();
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A+1%26b%3D2%23%F8"});
+}
+
+void TestSupportController::durationCountsFromConsent()
+{
+    Rig rig;
+    rig.switchOnAndWait();
+    rig.now = rig.now.addSecs(3600);
+    rig.logic().PocitadloTimer();
+    QCOMPARE(rig.window.duration, "01:00:00");
+    rig.now = rig.now.addSecs(23 * 3600 + 5);
+    QTRY_COMPARE(rig.window.duration, "00:00:05");
+}
+
+void TestSupportController::serverEndDuringNextSubmissionWithdrawsBothIds()
+{
+    Rig rig;
+    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+    rig.logic().btnSpustitClick(); // support off; the remote-control server runs on
+
+    // The next request: while its add post waits for the reply, the earlier server ends. The reply
+    // B2 is held until the switch-off that this end causes has withdrawn.
+    rig.server.route(AddPath, TestHttpResponse::ok("B2"));
+    rig.server.onRequest = [&](const TestHttpRequest& request) {
+        if (request.path() == AddPath) {
+            rig.server.holdAnswers(true);
+            rig.viewer.disconnectAll();
+        } else if (request.path() == DeletePath && rig.server.heldCount() > 0) {
+            rig.server.holdAnswers(false);
+            QTimer::singleShot(0, &rig.server, [&] { rig.server.releaseHeld(); });
+        }
+    };
+    rig.switchOnAndWait();
+
+    QCOMPARE(rig.withdrawnIds(), (QByteArrayList{"id=A17", "id=A17", "id=B2"}));
+    QCOMPARE(rig.window.flag, 0);
+    QCOMPARE(rig.window.id, "B2");
+    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+    const int polls = rig.requestsTo(ConfirmPath).size();
+    QTest::qWait(10 * rig.settings.connectInterval);
+    QCOMPARE(rig.requestsTo(ConfirmPath).size(), polls);
+    QCOMPARE(rig.window.logTexts().count(MC::LogRequestSent), 1);
+    QCOMPARE(rig.window.logTexts().mid(7), (QStringList{MC::LogRequestSending, MC::LogSupportOff,
+                                                        MC::LogIdAssigned + "B2"}));
+}
+
+void TestSupportController::serverEndWhileCloseQuestionIsOpenNeverSwitchesOn()
+{
+    Rig rig;
+    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+
+    rig.dialogs.whileOpen = [&] {
+        rig.viewer.disconnectAll();
+        QVERIFY(QTest::qWaitFor([&] { return rig.window.flag == 0; }, 5000));
+    };
+    rig.dialogs.answers = {true};
+    QVERIFY(rig.logic().FormCloseQuery());
+
+    QCOMPARE(rig.window.flag, 0);
+    QCOMPARE(rig.dialogs.questionCount(), 2); // consent, then the close question: never a new consent
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+    QCOMPARE(rig.requestsTo(AddPath).size(), 1);
+}
+
+void TestSupportController::slowConfirmationIsActedOnOnce()
+{
+    Rig rig;
+    TestHttpResponse slow = TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters()));
+    slow.chunkSize = 8;
+    slow.chunkDelayMs = 15; // the body takes several poll intervals to arrive
+    rig.server.route(ConfirmPath, slow);
+    rig.switchOnAndWait();
+
+    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+    QCOMPARE(rig.requestsTo(ConfirmPath).size(), 1);
+    QCOMPARE(rig.window.logTexts().count(": " + MC::LogParamsObtained), 1);
+    QVERIFY(!rig.window.logTexts().contains(": " + MC::LogLaunchFailed));
+    QCOMPARE(rig.window.flag, 1);
+    QCOMPARE(rig.components->ConnectServer().state(), ServerLauncher::State::Watching);
+    rig.viewer.disconnectAll();
+    QTRY_COMPARE(rig.window.flag, 0);
+}
+
+QTEST_GUILESS_MAIN(TestSupportController)
+#include "tst_supportcontroller.moc"

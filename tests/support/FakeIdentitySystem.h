@@ -1,0 +1,37 @@
+#pragma once
+
+#include "identity/IdentitySystem.h"
+
+#include <QString>
+
+#include <cerrno>
+#include <optional>
+
+// An operating system that answers what the test sets; the identity owns it, the test keeps a
+// pointer to change its answers.
+class FakeIdentitySystem : public IdentitySystem
+{
+public:
+    QByteArray name = "ws-01";
+    int hostNameError = 0;
+    ResolveResult resolved;
+    std::optional<IPv4> interfaceAddress;
+    UserAccount user;
+    QString prettyName;
+    QString release;
+
+    HostNameResult hostName(int bufferSize) const override
+    {
+        if (hostNameError != 0)
+            return {hostNameError, {}};
+        if (name.size() + 1 > bufferSize)
+            return {ENAMETOOLONG, {}};
+        return {0, name};
+    }
+    ResolveResult resolveIPv4(const QByteArray&) const override { return resolved; }
+    std::optional<IPv4> firstInterfaceIPv4() const override { return interfaceAddress; }
+    UserAccount currentUser() const override { return user; }
+    QString osPrettyName() const override { return prettyName; }
+    QString kernelRelease() const override { return release; }
+    QString errorText(int error) const override { return QStringLiteral("system text %1").arg(error); }
+};
