@@ -11,6 +11,7 @@ const char* const style = R"(
 body { font-family: sans-serif; margin: 1em 2em; }
 table { border-collapse: collapse; margin-bottom: 1em; }
 th, td { border: 1px solid #bbb; padding: 2px 6px; text-align: left; vertical-align: top; }
+td { max-width: 30em; overflow-wrap: anywhere; }
 th { background: #eee; }
 form { display: inline; margin: 0; }
 .state-waiting, .state-accepted, .state-connected { font-weight: bold; }
@@ -19,7 +20,7 @@ form { display: inline; margin: 0; }
 
 QString timeText(const QDateTime& time)
 {
-    return time.isValid() ? time.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) : QString();
+    return time.isValid() ? time.toString(QStringLiteral("HH:mm:ss")) : QString();
 }
 
 QString cell(const QString& text)
