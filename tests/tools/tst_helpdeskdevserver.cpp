@@ -1,0 +1,448 @@
+#include "DevServerProcess.h"
+#include "HttpTestClient.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace {
+
+using Fields = QList<QPair<QString, QString>>;
+
+// A complete add request as the workstation program encodes it (windows-1250 bytes, %XX escaped).
+QByteArray addBody(const QByteArray& jmeno = "Jan+Nov%E1k")
+{
+    return "ip=10.0.0.7&jmeno=" + jmeno +
+           "&firma=&jazyk=cz&verze=5.2&organizace=Nov%E1k+%26+syn&licence=L-1&system=Debian&poznamka=";
+}
+
+QJsonObject findById(const QJsonArray& items, const QJsonValue& id)
+{
+    for (const QJsonValue& item : items) {
+        if (item.toObject().value(QStringLiteral("id")) == id)
+            return item.toObject();
+    }
+    return {};
+}
+
+} // namespace
+
+class TestHelpdeskDevServer : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void acceptanceHandsOutConnectParameters();
+    void refusalAnswersDisconnected();
+    void withdrawalEndsUpInHistory_data();
+    void withdrawalEndsUpInHistory();
+    void activeOperatorsFollowsDuty();
+    void addDecodesWindows1250Forms_data();
+    void addDecodesWindows1250Forms();
+    void malformedPostsAreRefused_data();
+    void malformedPostsAreRefused();
+    void unknownIdsNeverLookAnswered_data();
+    void unknownIdsNeverLookAnswered();
+    void consoleActionsNeedTokenAndPost();
+    void viewerSessionEnds_data();
+    void viewerSessionEnds();
+
+    void refusedOptions_data();
+    void refusedOptions();
+    void passwordGuardsConsoleButNotScripts();
+
+private:
+    QString addRequest(const QByteArray& body = addBody());
+    QByteArray confirm(const QString& id);
+    QJsonObject state() { return m_http.json(m_server->url(QStringLiteral("/api/state"))); }
+    QJsonObject request(const QString& id)
+    {
+        return findById(state()[QStringLiteral("requests")].toArray(), id);
+    }
+    HttpResult api(const QString& action, Fields fields);
+
+    std::unique_ptr<DevServerProcess> m_server;
+    HttpTestClient m_http;
+};
+
+void TestHelpdeskDevServer::init()
+{
+    m_server = std::make_unique<DevServerProcess>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorOutput()));
+}
+
+void TestHelpdeskDevServer::cleanup()
+{
+    // A clean exit also tells that the sanitizers found nothing in the server.
+    QCOMPARE(m_server->stop(), 0);
+}
+
+QString TestHelpdeskDevServer::addRequest(const QByteArray& body)
+{
+    const HttpResult result = m_http.post(m_server->script(QStringLiteral("request_add.php")), body);
+    if (result.status != 200)
+        return {};
+    return QString::fromLatin1(result.body);
+}
+
+QByteArray TestHelpdeskDevServer::confirm(const QString& id)
+{
+    QUrl url = m_server->script(QStringLiteral("request_confirm.php"));
+    url.setQuery(QStringLiteral("id=") + id);
+    return m_http.get(url).body;
+}
+
+HttpResult TestHelpdeskDevServer::api(const QString& action, Fields fields)
+{
+    fields.prepend({QStringLiteral("token"), state()[QStringLiteral("token")].toString()});
+    return m_http.postForm(m_server->url(QStringLiteral("/api/") + action), fields);
+}
+
+void TestHelpdeskDevServer::acceptanceHandsOutConnectParameters()
+{
+    const QString id = addRequest();
+    // The client takes the whole body as the ID and puts it into a query unescaped.
+    QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{22,}$")).match(id).hasMatch(), qPrintable(id));
+    QVERIFY(addRequest() != id);
+    QCOMPARE(confirm(id), QByteArray("<begin><parametry></parametry>"));
+    QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("waiting"));
+
+    QCOMPARE(api(QStringLiteral("accept"), {{QStringLiteral("id"), id}}).status, 200);
+    QCOMPARE(confirm(id), "<begin><parametry>ok;" + m_server->viewerLine().toLatin1() + "</parametry>");
+    QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("accepted"));
+
+    const QString other = addRequest();
+    QCOMPARE(api(QStringLiteral("accept"),
+                 {{QStringLiteral("id"), other}, {QStringLiteral("parameters"), "10.1.2.3::5501"}})
+                 .status,
+             200);
+    QCOMPARE(confirm(other), QByteArray("<begin><parametry>ok;10.1.2.3::5501</parametry>"));
+    // An answered request cannot be answered again.
+    QCOMPARE(api(QStringLiteral("refuse"), {{QStringLiteral("id"), id}}).status, 409);
+    QCOMPARE(confirm(id), "<begin><parametry>ok;" + m_server->viewerLine().toLatin1() + "</parametry>");
+}
+
+void TestHelpdeskDevServer::refusalAnswersDisconnected()
+{
+    const QString id = addRequest();
+    QCOMPARE(api(QStringLiteral("refuse"), {{QStringLiteral("id"), id}}).status, 200);
+    QCOMPARE(confirm(id), QByteArray("<begin><parametry>disconnected</parametry>"));
+    QCOMPARE(api(QStringLiteral("accept"), {{QStringLiteral("id"), id}}).status, 409);
+    QCOMPARE(confirm(id), QByteArray("<begin><parametry>disconnected</parametry>"));
+    QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("refused"));
+}
+
+void TestHelpdeskDevServer::withdrawalEndsUpInHistory_data()
+{
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QByteArray>("confirmation");
+
+    QTest::newRow("while waiting") << QString() << "withdrawn"
+                                   << QByteArray("<begin><parametry></parametry>");
+    QTest::newRow("after refusal") << "refuse"
+                                   << "refused" << QByteArray("<begin><parametry>disconnected</parametry>");
+    QTest::newRow("after acceptance, never connected")
+        << "accept"
+        << "finished" << QByteArray("<begin><parametry>ok;10.0.0.5::5501</parametry>");
+}
+
+void TestHelpdeskDevServer::withdrawalEndsUpInHistory()
+{
+    QFETCH(QString, answer);
+    QFETCH(QString, state);
+    QFETCH(QByteArray, confirmation);
+
+    const QString id = addRequest();
+    if (!answer.isEmpty()) {
+        QCOMPARE(api(answer, {{QStringLiteral("id"), id}, {QStringLiteral("parameters"), "10.0.0.5::5501"}})
+                     .status,
+                 200);
+    }
+    const HttpResult withdrawn =
+        m_http.post(m_server->script(QStringLiteral("request_delete_id.php")), "id=" + id.toLatin1());
+    QCOMPARE(withdrawn.status, 200);
+
+    const QJsonObject entry = request(id);
+    QCOMPARE(entry[QStringLiteral("state")].toString(), state);
+    QCOMPARE(entry[QStringLiteral("withdrawn")].toBool(), true);
+    QVERIFY(!entry[QStringLiteral("ended")].isNull());
+    QCOMPARE(confirm(id), confirmation);
+    // A withdrawn request cannot be accepted any more.
+    QCOMPARE(api(QStringLiteral("accept"), {{QStringLiteral("id"), id}}).status, 409);
+}
+
+void TestHelpdeskDevServer::activeOperatorsFollowsDuty()
+{
+    const QUrl operators = m_server->script(QStringLiteral("active_ops.php"));
+    QCOMPARE(m_http.get(operators).body, QByteArray("<begin><operators>0</operators>"));
+
+    // The console's own duty form, as a browser posts it.
+    const QString token = state()[QStringLiteral("token")].toString();
+    const auto duty = [&](const QString& change) {
+        return m_http.postForm(m_server->url(QStringLiteral("/duty")),
+                               {{QStringLiteral("token"), token}, {QStringLiteral("change"), change}});
+    };
+    HttpResult result = duty(QStringLiteral("on"));
+    QCOMPARE(result.status, 303);
+    QCOMPARE(result.header("Location"), QByteArray("/"));
+    QCOMPARE(duty(QStringLiteral("on")).status, 303);
+    QCOMPARE(m_http.get(operators).body, QByteArray("<begin><operators>2</operators>"));
+    QCOMPARE(duty(QStringLiteral("off")).status, 303);
+    QCOMPARE(m_http.get(operators).body, QByteArray("<begin><operators>1</operators>"));
+    QCOMPARE(duty(QStringLiteral("off")).status, 303);
+    QCOMPARE(duty(QStringLiteral("off")).status, 409);
+    QCOMPARE(m_http.get(operators).body, QByteArray("<begin><operators>0</operators>"));
+
+    QCOMPARE(api(QStringLiteral("operators"), {{QStringLiteral("count"), QStringLiteral("7")}}).status, 200);
+    QCOMPARE(m_http.get(operators).body, QByteArray("<begin><operators>7</operators>"));
+    QCOMPARE(api(QStringLiteral("operators"), {{QStringLiteral("count"), QStringLiteral("-1")}}).status, 409);
+    QCOMPARE(state()[QStringLiteral("operators")].toInt(), 7);
+}
+
+void TestHelpdeskDevServer::addDecodesWindows1250Forms_data()
+{
+    QTest::addColumn<QByteArray>("encoded");
+    QTest::addColumn<QString>("decoded");
+
+    QTest::newRow("r caron as one byte") << QByteArray("%F8") << QStringLiteral("ř");
+    QTest::newRow("plus is a space") << QByteArray("Jan+Nov%E1k") << QStringLiteral("Jan Novák");
+    QTest::newRow("escaped plus, ampersand, equals")
+        << QByteArray("a%2Bb%26c%3Dd") << QStringLiteral("a+b&c=d");
+    QTest::newRow("Czech letters") << QByteArray("%8A%9A%8E%9E%E8%C8%EC%F9") << QStringLiteral("ŠšŽžčČěů");
+    QTest::newRow("lower-case hex") << QByteArray("%e1") << QStringLiteral("á");
+    QTest::newRow("empty") << QByteArray() << QString();
+}
+
+void TestHelpdeskDevServer::addDecodesWindows1250Forms()
+{
+    QFETCH(QByteArray, encoded);
+    QFETCH(QString, decoded);
+
+    const QString id = addRequest(addBody(encoded));
+    QVERIFY(!id.isEmpty());
+    const QJsonObject fields = request(id)[QStringLiteral("fields")].toObject();
+    QCOMPARE(fields[QStringLiteral("jmeno")].toString(), decoded);
+    QCOMPARE(fields[QStringLiteral("organizace")].toString(), QStringLiteral("Novák & syn"));
+    QCOMPARE(fields[QStringLiteral("ip")].toString(), QStringLiteral("10.0.0.7"));
+    QCOMPARE(fields.size(), 9);
+}
+
+void TestHelpdeskDevServer::malformedPostsAreRefused_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QByteArray>("method");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+
+    const QString add = QStringLiteral("request_add.php");
+    const QString remove = QStringLiteral("request_delete_id.php");
+    QTest::newRow("field missing") << add << QByteArray("POST") << QByteArray("ip=1&jmeno=x") << 400;
+    QTest::newRow("empty body") << add << QByteArray("POST") << QByteArray() << 400;
+    QTest::newRow("bad escape") << add << QByteArray("POST") << addBody("%G1") << 400;
+    QTest::newRow("cut escape") << add << QByteArray("POST") << addBody("x") + "%F" << 400;
+    QTest::newRow("huge body") << add << QByteArray("POST") << addBody(QByteArray(1 << 20, 'a')) << 413;
+    QTest::newRow("get instead of post") << add << QByteArray("GET") << QByteArray() << 405;
+    QTest::newRow("withdrawal without id") << remove << QByteArray("POST") << QByteArray("ID=x") << 400;
+    QTest::newRow("withdrawal bad escape") << remove << QByteArray("POST") << QByteArray("id=%%") << 400;
+}
+
+void TestHelpdeskDevServer::malformedPostsAreRefused()
+{
+    QFETCH(QString, script);
+    QFETCH(QByteArray, method);
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+
+    const QUrl url = m_server->script(script);
+    const HttpResult result = method == "GET" ? m_http.get(url) : m_http.post(url, body);
+    QCOMPARE(result.status, status);
+    // The client takes any add reply without this marker as an ID, whatever the status.
+    QVERIFY2(result.body.contains("<!DOCTYPE"), result.body.constData());
+    QCOMPARE(state()[QStringLiteral("requests")].toArray().size(), 0);
+    QCOMPARE(m_http.get(m_server->script(QStringLiteral("active_ops.php"))).status, 200);
+}
+
+void TestHelpdeskDevServer::unknownIdsNeverLookAnswered_data()
+{
+    QTest::addColumn<QString>("query");
+
+    QTest::newRow("unknown") << QStringLiteral("id=AAAAAAAAAAAAAAAAAAAAAA");
+    QTest::newRow("empty") << QStringLiteral("id=");
+    QTest::newRow("absent") << QString();
+    QTest::newRow("escaped bytes") << QStringLiteral("id=nebylo%20dosud%20p%F8id%ECleno");
+    QTest::newRow("bad escape") << QStringLiteral("id=%ZZ");
+}
+
+void TestHelpdeskDevServer::unknownIdsNeverLookAnswered()
+{
+    QFETCH(QString, query);
+
+    addRequest(); // a waiting request that must not be found by a near miss
+    QUrl url = m_server->script(QStringLiteral("request_confirm.php"));
+    url.setQuery(query);
+    const HttpResult result = m_http.get(url);
+    QCOMPARE(result.status, 404);
+    QVERIFY2(!result.body.contains("<parametry>"), result.body.constData());
+
+    const HttpResult withdrawal =
+        m_http.post(m_server->script(QStringLiteral("request_delete_id.php")), query.toLatin1());
+    QVERIFY(withdrawal.status == 200 || withdrawal.status == 400);
+    QCOMPARE(state()[QStringLiteral("requests")].toArray().at(0)[QStringLiteral("state")].toString(),
+             QStringLiteral("waiting"));
+}
+
+void TestHelpdeskDevServer::consoleActionsNeedTokenAndPost()
+{
+    const QString id = addRequest();
+    const QString token = state()[QStringLiteral("token")].toString();
+    const QUrl accept = m_server->url(QStringLiteral("/accept"));
+    const Fields fields = {{QStringLiteral("token"), token}, {QStringLiteral("id"), id}};
+
+    QCOMPARE(m_http.postForm(accept, {{QStringLiteral("id"), id}}).status, 403);
+    QCOMPARE(
+        m_http.postForm(accept, {{QStringLiteral("token"), QStringLiteral("x")}, {QStringLiteral("id"), id}})
+            .status,
+        403);
+    QCOMPARE(m_http.postForm(accept, fields, {{"Origin", "http://evil.example"}}).status, 403);
+    QCOMPARE(m_http.get(accept).status, 405);
+    // A name that could be rebound to this address does not reach the console.
+    QCOMPARE(m_http.get(m_server->url(QStringLiteral("/")), {{"Host", "evil.example"}}).status, 403);
+    QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("waiting"));
+
+    const HttpResult result = m_http.postForm(
+        accept, fields + Fields{{QStringLiteral("parameters"), QStringLiteral(" 127.0.0.1::5599 ")}},
+        {{"Origin", "http://127.0.0.1:" + QByteArray::number(m_server->httpPort())}});
+    QCOMPARE(result.status, 303);
+    QCOMPARE(result.header("Location"), QByteArray("/"));
+    QCOMPARE(confirm(id), QByteArray("<begin><parametry>ok;127.0.0.1::5599</parametry>"));
+}
+
+void TestHelpdeskDevServer::viewerSessionEnds_data()
+{
+    QTest::addColumn<bool>("operatorDisconnects");
+
+    QTest::newRow("operator disconnects") << true;
+    QTest::newRow("remote-control server leaves") << false;
+}
+
+void TestHelpdeskDevServer::viewerSessionEnds()
+{
+    QFETCH(bool, operatorDisconnects);
+
+    const QString id = addRequest();
+    QCOMPARE(api(QStringLiteral("accept"), {{QStringLiteral("id"), id}}).status, 200);
+
+    QTcpSocket peer;
+    QSignalSpy disconnected(&peer, &QTcpSocket::disconnected);
+    peer.connectToHost(QStringLiteral("127.0.0.1"), m_server->viewerPort());
+    QVERIFY(peer.waitForConnected(20000));
+    peer.write("PENDRIX " + m_server->viewerLine().toLatin1() + "\nmore data that is dropped");
+
+    QJsonObject session;
+    QTRY_VERIFY_WITH_TIMEOUT(!(session = findById(state()[QStringLiteral("sessions")].toArray(), 1))
+                                  .value(QStringLiteral("firstLine"))
+                                  .toString()
+                                  .isEmpty(),
+                             20000);
+    QCOMPARE(session[QStringLiteral("state")].toString(), QStringLiteral("live"));
+    QCOMPARE(session[QStringLiteral("request")].toString(), id);
+    QCOMPARE(session[QStringLiteral("firstLine")].toString(), "PENDRIX " + m_server->viewerLine());
+    QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("connected"));
+    QVERIFY(QString::fromUtf8(m_http.get(m_server->url(QStringLiteral("/"))).body).contains(u"Disconnect"));
+
+    if (operatorDisconnects) {
+        // The console's form, as a browser posts it.
+        const HttpResult result =
+            m_http.postForm(m_server->url(QStringLiteral("/disconnect")),
+                            {{QStringLiteral("token"), state()[QStringLiteral("token")].toString()},
+                             {QStringLiteral("session"), "1"}});
+        QCOMPARE(result.status, 303);
+        QVERIFY(disconnected.count() == 1 || disconnected.wait(20000));
+    } else {
+        peer.disconnectFromHost();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(request(id)[QStringLiteral("state")].toString(), QStringLiteral("finished"),
+                              20000);
+    session = findById(state()[QStringLiteral("sessions")].toArray(), 1);
+    QCOMPARE(session[QStringLiteral("state")].toString(), QStringLiteral("closed"));
+    QCOMPARE(api(QStringLiteral("disconnect"), {{QStringLiteral("session"), "1"}}).status, 409);
+    // The client withdraws once its remote-control server has ended; the request stays finished.
+    m_http.post(m_server->script(QStringLiteral("request_delete_id.php")), "id=" + id.toLatin1());
+    QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("finished"));
+    QCOMPARE(request(id)[QStringLiteral("withdrawn")].toBool(), true);
+}
+
+void TestHelpdeskDevServer::refusedOptions_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("message");
+
+    QTest::newRow("any address, no password") << QStringList{"--host", "0.0.0.0"} << "password";
+    QTest::newRow("outside address, no password") << QStringList{"--host", "192.0.2.1"} << "password";
+    QTest::newRow("empty password") << QStringList{"--host", "0.0.0.0", "--password", ""} << "password";
+    QTest::newRow("host name") << QStringList{"--host", "example.org"} << "--host";
+    QTest::newRow("port out of range") << QStringList{"--port", "70000"} << "ports";
+    QTest::newRow("prefix without slash") << QStringList{"--prefix", "helpdesk/"} << "--prefix";
+    QTest::newRow("stray argument") << QStringList{"extra"} << "extra";
+}
+
+void TestHelpdeskDevServer::refusedOptions()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, message);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("HELPDESK_DEVSERVER_PASSWORD"));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(DevServerProcess::program(), arguments);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 2);
+    QVERIFY(process.readAllStandardOutput().isEmpty());
+    const QString error = QString::fromUtf8(process.readAllStandardError());
+    QVERIFY2(error.contains(message), qPrintable(error));
+}
+
+void TestHelpdeskDevServer::passwordGuardsConsoleButNotScripts()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("HELPDESK_DEVSERVER_PASSWORD"), QStringLiteral("s3cret"));
+    DevServerProcess guarded;
+    QVERIFY2(guarded.start({QStringLiteral("--host"), QStringLiteral("0.0.0.0")}, environment),
+             qPrintable(guarded.errorOutput()));
+
+    const HttpResult denied = m_http.get(guarded.url(QStringLiteral("/")));
+    QCOMPARE(denied.status, 401);
+    QVERIFY(denied.header("WWW-Authenticate").startsWith("Basic"));
+    QCOMPARE(m_http.get(guarded.url(QStringLiteral("/api/state"))).status, 401);
+    QCOMPARE(m_http
+                 .get(guarded.url(QStringLiteral("/")),
+                      {{"Authorization", "Basic " + QByteArray("op:wrong").toBase64()}})
+                 .status,
+             401);
+    const HttpTestClient::Headers authorization = {
+        {"Authorization", "Basic " + QByteArray("op:s3cret").toBase64()}};
+    QCOMPARE(m_http.get(guarded.url(QStringLiteral("/")), authorization).status, 200);
+
+    // The workstation program cannot authenticate, so the scripts stay open.
+    const HttpResult added = m_http.post(guarded.script(QStringLiteral("request_add.php")), addBody());
+    QCOMPARE(added.status, 200);
+    QCOMPARE(m_http.get(guarded.script(QStringLiteral("active_ops.php"))).status, 200);
+    const QJsonObject guardedState =
+        QJsonDocument::fromJson(m_http.get(guarded.url(QStringLiteral("/api/state")), authorization).body)
+            .object();
+    QCOMPARE(guardedState[QStringLiteral("requests")].toArray().at(0)[QStringLiteral("id")].toString(),
+             QString::fromLatin1(added.body));
+    QCOMPARE(guarded.stop(), 0);
+}
+
+QTEST_GUILESS_MAIN(TestHelpdeskDevServer)
+#include "tst_helpdeskdevserver.moc"

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <QHostAddress>
+#include <QString>
+#include <QStringList>
+
+struct ServerOptions
+{
+    QHostAddress host = QHostAddress(QHostAddress::LocalHost);
+    quint16 port = 8080;
+    QString prefix = QStringLiteral("/helpdesk/");
+    quint16 viewerPort = 5500;
+    QString password;
+};
+
+struct ServerOptionsResult
+{
+    std::optional<ServerOptions> options;
+    QString message; // help text, or why the options were refused
+    int exitCode = 0;
+};
+
+// Reads the command line. Listening beyond this machine needs an operator password, since the
+// console can accept a request and so hand a stranger's workstation to whoever connects.
+class ServerOptionsParser
+{
+public:
+    static constexpr const char* passwordVariable = "HELPDESK_DEVSERVER_PASSWORD";
+
+    static ServerOptionsResult parse(const QStringList& arguments, const QString& environmentPassword);
+};

@@ -1,0 +1,99 @@
+#include "ViewerListener.h"
+
+#include <algorithm>
+
+ViewerListener::ViewerListener(QObject* parent) : QObject(parent)
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &ViewerListener::acceptPending);
+}
+
+bool ViewerListener::listen(const QHostAddress& address, quint16 port)
+{
+    return m_server.listen(address, port);
+}
+
+const ViewerSession* ViewerListener::find(int id) const
+{
+    for (const auto& session : m_sessions) {
+        if (session.id == id)
+            return &session;
+    }
+    return nullptr;
+}
+
+ViewerSession* ViewerListener::findMutable(int id)
+{
+    return const_cast<ViewerSession*>(std::as_const(*this).find(id));
+}
+
+void ViewerListener::setRequestId(int sessionId, const QString& requestId)
+{
+    if (ViewerSession* session = findMutable(sessionId))
+        session->requestId = requestId;
+}
+
+bool ViewerListener::disconnectSession(int id)
+{
+    ViewerSession* session = findMutable(id);
+    if (!session || !session->live() || !session->socket)
+        return false;
+    // A graceful close: the peer reads end-of-stream and ends normally.
+    session->socket->disconnectFromHost();
+    return true;
+}
+
+void ViewerListener::acceptPending()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        ViewerSession session;
+        session.id = ++m_lastId;
+        session.socket = socket;
+        session.peer = QStringLiteral("%1:%2").arg(socket->peerAddress().toString()).arg(socket->peerPort());
+        session.started = QDateTime::currentDateTime();
+        m_sessions.append(session);
+        const int id = session.id;
+        connect(socket, &QTcpSocket::readyRead, this, [this, id] { readGreeting(id); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, id] { finish(id); });
+        emit sessionStarted(id);
+        if (socket->state() != QAbstractSocket::ConnectedState)
+            finish(id);
+    }
+}
+
+void ViewerListener::readGreeting(int id)
+{
+    ViewerSession* session = findMutable(id);
+    if (!session || !session->socket)
+        return;
+    QTcpSocket* socket = session->socket;
+    // Only the first line is of interest; the rest of the stream is read and dropped so that the
+    // peer never blocks on a full buffer.
+    if (!session->greetingDone) {
+        if (!socket->canReadLine() && socket->bytesAvailable() < maxGreeting)
+            return;
+        const QByteArray line = socket->readLine(maxGreeting + 1);
+        session->greeting = QString::fromUtf8(line).trimmed().left(maxGreeting);
+        session->greetingDone = true;
+    }
+    socket->readAll();
+}
+
+void ViewerListener::finish(int id)
+{
+    ViewerSession* session = findMutable(id);
+    if (!session || !session->live())
+        return;
+    session->ended = QDateTime::currentDateTime();
+    if (session->socket)
+        session->socket->deleteLater();
+    session->socket = nullptr;
+    emit sessionEnded(id);
+
+    const auto ended = std::count_if(m_sessions.cbegin(), m_sessions.cend(),
+                                     [](const ViewerSession& s) { return !s.live(); });
+    if (ended > maxEndedKept) {
+        const auto oldest = std::find_if(m_sessions.begin(), m_sessions.end(),
+                                         [](const ViewerSession& s) { return !s.live(); });
+        m_sessions.erase(oldest);
+    }
+}
