@@ -221,8 +221,11 @@ void TformMain::createBottom()
 
 void TformMain::placeOnScreen()
 {
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        move(FormPlacement(screen->availableGeometry(), frameGeometry().size()));
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    m_placedFrame = frameGeometry().size();
+    move(FormPlacement(screen->availableGeometry(), m_placedFrame));
 }
 
 void TformMain::labelViceInformaciClick()
@@ -316,6 +319,17 @@ void TformMain::appendLogLine(const QString& line)
     m_memoLog->setTextCursor(cursor);
     // To the very bottom: the cursor's own rectangle is shorter than the fixed line height.
     m_memoLog->verticalScrollBar()->setValue(m_memoLog->verticalScrollBar()->maximum());
+}
+
+bool TformMain::event(QEvent* event)
+{
+    // A window manager may add its frame only after the first showing: place again once it is known.
+    if (event->type() == QEvent::WindowActivate && m_placed && !m_frameSettled) {
+        m_frameSettled = true;
+        if (frameGeometry().size() != m_placedFrame)
+            placeOnScreen();
+    }
+    return QWidget::event(event);
 }
 
 void TformMain::closeEvent(QCloseEvent* event)

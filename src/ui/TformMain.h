@@ -53,6 +53,7 @@ public:
     void appendLogLine(const QString& line) override;
 
 protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -64,6 +65,8 @@ private:
 
     MainWindowHandlers* m_handlers = nullptr;
     bool m_placed = false;
+    bool m_frameSettled = false;
+    QSize m_placedFrame;
 
     QFrame* m_panelTop = nullptr;
     QFrame* m_panelMain = nullptr;

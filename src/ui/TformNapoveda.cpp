@@ -99,8 +99,26 @@ void TformNapoveda::showEvent(QShowEvent* event)
     if (m_placed)
         return;
     m_placed = true;
+    centre();
+}
+
+bool TformNapoveda::event(QEvent* event)
+{
+    // A window manager may add its frame only after the first showing: centre again once it is known.
+    if (event->type() == QEvent::WindowActivate && m_placed && !m_frameSettled) {
+        m_frameSettled = true;
+        if (frameGeometry().size() != m_placedFrame)
+            centre();
+    }
+    return QDialog::event(event);
+}
+
+void TformNapoveda::centre()
+{
     // The whole virtual desktop, measured from its width and height only.
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (screen)
-        move(centredOnDesktop(screen->virtualGeometry().size(), frameGeometry().size()));
+    if (!screen)
+        return;
+    m_placedFrame = frameGeometry().size();
+    move(centredOnDesktop(screen->virtualGeometry().size(), m_placedFrame));
 }

@@ -17,12 +17,16 @@ public:
     void btnZavritKeyPress(QChar key);
 
 protected:
+    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
 private:
     QLabel* addLabel(const char* name, const QRect& box, const QString& text);
+    void centre();
 
     QPushButton* m_btnZavrit = nullptr;
     bool m_placed = false;
+    bool m_frameSettled = false;
+    QSize m_placedFrame;
 };
