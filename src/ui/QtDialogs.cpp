@@ -6,10 +6,13 @@
 
 namespace {
 
-// The texts keep their LF CR pairs; the box wants one line break for each.
+// The texts keep their LF CR pairs; the box wants one line break for each, and a stray CR would
+// show as a box or an extra break depending on the platform.
 QString displayText(QString text)
 {
-    return text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
 }
 
 int runCentred(QMessageBox& box)
