@@ -35,7 +35,8 @@ public:
     bool resumeListening(); // on the same port
 
     // Called for each request once it has arrived, before the answer is chosen, so it may change
-    // routes, start other work, or hold the answer.
+    // routes or start other work. While answers are held, holdAnswers(false) in here lets this
+    // request be answered as soon as the hook returns.
     std::function<void(const TestHttpRequest&)> onRequest;
     // While held, answers wait; releaseHeld() sends every waiting one.
     void holdAnswers(bool hold);
