@@ -1,5 +1,7 @@
 #include "ReplyScan.h"
 
+#include <string_view>
+
 namespace {
 
 // Position just past the first `marker` at or after `start`, or -1.
@@ -7,8 +9,12 @@ qsizetype endOfMarker(const QByteArray& body, const QByteArray& marker, qsizetyp
 {
     if (marker.isEmpty())
         return -1;
-    const qsizetype at = body.indexOf(marker, start);
-    return at < 0 ? -1 : at + marker.size();
+    // string_view's find looks for the first byte with memchr: over megabytes of body it runs several
+    // times faster than QByteArray::indexOf or memmem.
+    const std::string_view haystack(body.constData(), static_cast<size_t>(body.size()));
+    const size_t at = haystack.find(std::string_view(marker.constData(), static_cast<size_t>(marker.size())),
+                                    static_cast<size_t>(start));
+    return at == std::string_view::npos ? -1 : static_cast<qsizetype>(at) + marker.size();
 }
 
 } // namespace

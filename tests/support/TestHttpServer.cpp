@@ -193,7 +193,9 @@ void TestHttpServer::send(QTcpSocket* socket, const TestHttpResponse& response)
         break;
     }
     if (response.chunkDelayMs <= 0 || response.chunkSize <= 0) {
-        socket->write(headOf(response) + response.body);
+        // Written apart, so that a large body is shared with the socket's buffer, not copied.
+        socket->write(headOf(response));
+        socket->write(response.body);
         socket->disconnectFromHost(); // after everything written
         return;
     }

@@ -68,7 +68,7 @@ private:
         TestHttpRequest request;
     };
 
-    QTcpServer m_server;
+    QTcpServer m_server{this}; // a child, so that the server can be moved to another thread whole
     quint16 m_port = 0;
     QHash<QByteArray, TestHttpResponse> m_routes;
     TestHttpResponse m_default;
