@@ -105,6 +105,13 @@ private slots:
             response.chunkDelayMs = 20;
             return response;
         }() << QString(20000, 'x');
+        // Longer in all than the stall bound of 1 s, but never silent for that long.
+        QTest::newRow("slow body outlasting the bound") << [] {
+            TestHttpResponse response = TestHttpResponse::ok(QByteArray(12, 's'));
+            response.chunkSize = 1;
+            response.chunkDelayMs = 150;
+            return response;
+        }() << QString(12, 's');
     }
 
     void anyStatusWithAWholeBodySucceeds()

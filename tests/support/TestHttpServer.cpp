@@ -187,7 +187,7 @@ void TestHttpServer::send(QTcpSocket* socket, const TestHttpResponse& response)
         socket->write(headOf(response) + response.body.left(response.cutAfter));
         socket->flush();
         // Give the client a moment to take the bytes before the reset, which would discard unread ones.
-        QTimer::singleShot(100, socket, [socket] { reset(socket); });
+        QTimer::singleShot(250, socket, [socket] { reset(socket); });
         return;
     case Behaviour::Answer:
         break;
