@@ -149,6 +149,16 @@ void SynchronousExchange::onBytes()
     m_body.resize(before + qMax<qint64>(read, 0));
 }
 
+bool SynchronousExchange::isShort() const
+{
+    // Qt can end a reply whose connection was reset mid-body without an error; the announced length
+    // tells. A compressed body's length is that of the compressed bytes, so it cannot be compared.
+    const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
+    const bool plain = encoding.isEmpty() || encoding == "identity";
+    return announced.isValid() && plain && m_body.size() < announced.toLongLong();
+}
+
 void SynchronousExchange::failAs(ExchangeOutcome::End end)
 {
     if (m_failed)
@@ -173,7 +183,7 @@ ExchangeOutcome SynchronousExchange::outcome() const
         result.end = m_failure;
         return result;
     }
-    if (!m_failed && (error == QNetworkReply::NoError || isStatusError(error))) {
+    if (!m_failed && !isShort() && (error == QNetworkReply::NoError || isStatusError(error))) {
         result.end = ExchangeOutcome::End::Complete;
         result.body = m_body;
         return result;

@@ -62,6 +62,7 @@ private:
     void onHead();
     void onBytes();
     void failAs(ExchangeOutcome::End end);
+    bool isShort() const;
 
     QObject m_context; // ends every connection of this exchange with it
     QEventLoop m_loop;

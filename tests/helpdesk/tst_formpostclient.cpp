@@ -195,6 +195,8 @@ private slots:
         QTest::addColumn<TestHttpResponse>("response");
         const QByteArray body(5000, 'b');
         QTest::newRow("reset mid-body") << TestHttpResponse::misbehaving(Behaviour::ResetMidBody, body, 1000);
+        QTest::newRow("closed mid-body")
+            << TestHttpResponse::misbehaving(Behaviour::CloseMidBody, body, 1000);
         QTest::newRow("stall mid-body") << TestHttpResponse::misbehaving(Behaviour::StallMidBody, body, 1000);
         QTest::newRow("announced over 8 MiB") << TestHttpResponse::ok(QByteArray(8 * 1024 * 1024 + 1, 'o'));
         QTest::newRow("over 8 MiB, no length") << [] {

@@ -13,6 +13,7 @@ struct TestHttpResponse
         Stall,        // accept the request and never answer
         StallMidBody, // the head and `cutAfter` bytes of the body, then nothing more
         ResetMidBody, // the head and `cutAfter` bytes of the body, then a TCP reset
+        CloseMidBody, // the head and `cutAfter` bytes of the body, then an orderly close
         ResetAtOnce,  // a TCP reset instead of any answer
     };
 
@@ -23,8 +24,9 @@ struct TestHttpResponse
     bool contentLength = true; // without it the body ends when the connection closes
     Behaviour behaviour = Behaviour::Answer;
     qsizetype cutAfter = 0;
-    int chunkSize = 0;    // with chunkDelayMs: the body goes out in pieces of this size
-    int chunkDelayMs = 0; // pause before each piece of the body
+    int resetDelayMs = 250; // ResetMidBody: time the client gets to take the bytes before the reset
+    int chunkSize = 0;      // with chunkDelayMs: the body goes out in pieces of this size
+    int chunkDelayMs = 0;   // pause before each piece of the body
 
     TestHttpResponse withHeader(const QByteArray& name, const QByteArray& value) const
     {

@@ -186,8 +186,11 @@ void TestHttpServer::send(QTcpSocket* socket, const TestHttpResponse& response)
     case Behaviour::ResetMidBody:
         socket->write(headOf(response) + response.body.left(response.cutAfter));
         socket->flush();
-        // Give the client a moment to take the bytes before the reset, which would discard unread ones.
-        QTimer::singleShot(250, socket, [socket] { reset(socket); });
+        QTimer::singleShot(response.resetDelayMs, socket, [socket] { reset(socket); });
+        return;
+    case Behaviour::CloseMidBody:
+        socket->write(headOf(response) + response.body.left(response.cutAfter));
+        socket->disconnectFromHost();
         return;
     case Behaviour::Answer:
         break;
