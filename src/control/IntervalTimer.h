@@ -13,7 +13,7 @@ public:
 
     void setInterval(int intervalMs); // an enabled timer restarts its count from the change
     int interval() const { return m_interval; }
-    void setEnabled(bool enabled);    // enabling an enabled timer changes nothing
+    void setEnabled(bool enabled); // enabling an enabled timer changes nothing
     bool isEnabled() const { return m_enabled; }
 
 signals:

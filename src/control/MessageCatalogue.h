@@ -12,7 +12,8 @@ inline const QString LogReady = QStringLiteral(": Vzdálená podpora systému Ko
 inline const QString LogRequestSending = QStringLiteral(": Zaslání požadavku o vzdálenou pomoc...");
 inline const QString LogIpError = QStringLiteral(" Chyba při načítání IP adresy (");
 inline const QString LogIdAssigned = QStringLiteral(": Přidělené ID: ");
-inline const QString LogConnectFailed = QStringLiteral(": Nepodařilo se navázat spojení se vzdáleným počítačem...");
+inline const QString LogConnectFailed =
+    QStringLiteral(": Nepodařilo se navázat spojení se vzdáleným počítačem...");
 inline const QString LogRequestSent = QStringLiteral(": Požadavek odeslán...");
 inline const QString LogWaiting = QStringLiteral(": Čekání na odpověď vzdáleného počítače...");
 inline const QString LogCancelFailed = QStringLiteral(": Nepodařilo se korektně zrušit požadavek ...");
@@ -30,9 +31,16 @@ inline const QString StatusEnded = QStringLiteral("Pokus o navázání spojení 
 inline const QString CaptionSwitchOff = QStringLiteral("Vypnout podporu");
 inline const QString CaptionSwitchOn = QStringLiteral("Zapnout podporu");
 inline const QString ConsentCaption = QStringLiteral("Zapnutí vzdálené podpory");
-inline const QString ConsentText = QStringLiteral("V případě, že se rozhodnete pokračovat, budou z vašeho počítače odeslány informace, které poslouží \n\rvzdálené straně k vaší identifikaci a k získání základních parametrů systému.\n\r\n\rKonkrétně se jedná o tyto údaje:\n\rIP adresa, jméno, společnost, jazyk, verze Kormid a verze operačního systému.\n\r\n\rKromě toho vzdálená podpora dočasně zpřístupní vaší pracovní plochu a souborový systém.\n\r\n\rPřejete si pokračovat a ZAPNOUT vzdálenou podporu?");
+inline const QString ConsentText = QStringLiteral(
+    "V případě, že se rozhodnete pokračovat, budou z vašeho počítače odeslány informace, které poslouží "
+    "\n\rvzdálené straně k vaší identifikaci a k získání základních parametrů systému.\n\r\n\rKonkrétně se "
+    "jedná o tyto údaje:\n\rIP adresa, jméno, společnost, jazyk, verze Kormid a verze operačního "
+    "systému.\n\r\n\rKromě toho vzdálená podpora dočasně zpřístupní vaší pracovní plochu a souborový "
+    "systém.\n\r\n\rPřejete si pokračovat a ZAPNOUT vzdálenou podporu?");
 inline const QString CloseCaption = QStringLiteral("Ukončení programu");
-inline const QString CloseText = QStringLiteral("Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: Ukončení aplikace nebude mít vliv na případnou, již započatou, komunikaci!");
+inline const QString CloseText = QStringLiteral(
+    "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: "
+    "Ukončení aplikace nebude mít vliv na případnou, již započatou, komunikaci!");
 inline const QString WinsockDown = QStringLiteral("Winsock neodpovídá.");
 inline const QString LanguageCode = QStringLiteral("cz");
 inline const QString InitialCaption = QStringLiteral("&Zapnout podporu");
@@ -46,7 +54,38 @@ inline const QString DurationZero = QStringLiteral("00:00:00");
 // Every text above, for checks that must cover the whole catalogue.
 inline QStringList allTexts()
 {
-    return {LogReady, LogRequestSending, LogIpError, LogIdAssigned, LogConnectFailed, LogRequestSent, LogWaiting, LogCancelFailed, LogSupportOff, LogParamsObtained, LogRefused, LogLaunchFailed, StatusReady, StatusContacting, StatusWaiting, StatusParamsObtained, StatusClientContacting, StatusRefused, StatusEnded, CaptionSwitchOff, CaptionSwitchOn, ConsentCaption, ConsentText, CloseCaption, CloseText, WinsockDown, LanguageCode, InitialCaption, IdUnassigned, ServerUnknown, CountUnknown, DurationZero};
+    return {LogReady,
+            LogRequestSending,
+            LogIpError,
+            LogIdAssigned,
+            LogConnectFailed,
+            LogRequestSent,
+            LogWaiting,
+            LogCancelFailed,
+            LogSupportOff,
+            LogParamsObtained,
+            LogRefused,
+            LogLaunchFailed,
+            StatusReady,
+            StatusContacting,
+            StatusWaiting,
+            StatusParamsObtained,
+            StatusClientContacting,
+            StatusRefused,
+            StatusEnded,
+            CaptionSwitchOff,
+            CaptionSwitchOn,
+            ConsentCaption,
+            ConsentText,
+            CloseCaption,
+            CloseText,
+            WinsockDown,
+            LanguageCode,
+            InitialCaption,
+            IdUnassigned,
+            ServerUnknown,
+            CountUnknown,
+            DurationZero};
 }
 
 } // namespace MessageCatalogue

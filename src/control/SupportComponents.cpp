@@ -1,15 +1,14 @@
 #include "SupportComponents.h"
 
-#include "StartupLog.h"
 #include "helpdesk/HelpdeskEndpoints.h"
 #include "helpdesk/HelpdeskNetwork.h"
+#include "StartupLog.h"
 
 SupportComponents::SupportComponents(const ConnectionSettings& settings, Presentation& presentation,
                                      Dialogs& dialogs, Options options)
     : m_settings(settings), m_presentation(presentation), m_network(makeHelpdeskNetwork()),
       m_webPost(*m_network, dialogs), m_zrusitPozadavek(*m_network, dialogs), m_getConfirmation(*m_network),
-      m_operators(*m_network),
-      m_pcInfo(std::move(options.identity)),
+      m_operators(*m_network), m_pcInfo(std::move(options.identity)),
       m_connectServer(options.launcherDirectory), m_pocitadlo(settings.connectInterval),
       m_pocitadlo2(settings.connectInterval), m_timerOps(settings.operatorsInterval),
       m_log(presentation, options.clock, options.locale),
@@ -24,7 +23,8 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
     HelpdeskEndpoints::configureConfirmationFetch(m_getConfirmation);
     HelpdeskEndpoints::configureOperatorsFetch(m_operators);
 
-    QObject::connect(&m_pocitadlo, &IntervalTimer::timeout, &m_controller, &SupportController::PocitadloTimer);
+    QObject::connect(&m_pocitadlo, &IntervalTimer::timeout, &m_controller,
+                     &SupportController::PocitadloTimer);
     QObject::connect(&m_pocitadlo2, &IntervalTimer::timeout, &m_controller,
                      &SupportController::Pocitadlo2Timer);
     QObject::connect(&m_connectServer, &ServerLauncher::OnTerminate, &m_controller,

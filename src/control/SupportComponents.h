@@ -3,14 +3,14 @@
 #include "ActivityLog.h"
 #include "Clock.h"
 #include "ConnectionSettings.h"
-#include "IntervalTimer.h"
-#include "OperatorCount.h"
-#include "SupportController.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/ScannedFetchClient.h"
 #include "identity/IdentitySystem.h"
 #include "identity/WorkstationIdentity.h"
+#include "IntervalTimer.h"
 #include "launcher/ServerLauncher.h"
+#include "OperatorCount.h"
+#include "SupportController.h"
 
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -23,8 +23,8 @@ class Presentation;
 // What tests replace; the program keeps every default.
 struct SupportOptions
 {
-    QString launcherDirectory;                 // empty: beside our executable
-    std::unique_ptr<IdentitySystem> identity;  // null: this machine
+    QString launcherDirectory;                // empty: beside our executable
+    std::unique_ptr<IdentitySystem> identity; // null: this machine
     Clock clock = systemClock();
     Sleeper sleeper = threadSleeper();
     QLocale locale = QLocale::system();

@@ -4,14 +4,14 @@
 #include "ConnectArgument.h"
 #include "Dialogs.h"
 #include "DurationText.h"
-#include "IntervalTimer.h"
-#include "MessageCatalogue.h"
-#include "Presentation.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskEndpoints.h"
 #include "helpdesk/ScannedFetchClient.h"
 #include "identity/WorkstationIdentity.h"
+#include "IntervalTimer.h"
 #include "launcher/ServerLauncher.h"
+#include "MessageCatalogue.h"
+#include "Presentation.h"
 
 #include <QScopedValueRollback>
 #include <QThread>
@@ -31,15 +31,16 @@ constexpr int PulseStepMs = 10;
 
 Sleeper threadSleeper()
 {
-    return [](int ms) { QThread::msleep(static_cast<unsigned long>(ms)); };
+    return [](int ms) {
+        QThread::msleep(static_cast<unsigned long>(ms));
+    };
 }
 
 SupportController::SupportController(const ConnectionSettings& settings, Parts parts, Clock clock,
                                      Sleeper sleeper, QObject* parent)
     : QObject(parent), m_settings(settings), m_parts(parts), m_clock(std::move(clock)),
       m_sleep(std::move(sleeper))
-{
-}
+{}
 
 bool SupportController::supportOn() const
 {
@@ -197,8 +198,8 @@ void SupportController::Pocitadlo2Timer()
     Presentation& window = m_parts.presentation;
     window.setLamp(true);
     ScannedFetchClient& fetch = m_parts.GetConfirmation;
-    fetch.item().URL =
-        HelpdeskEndpoints::confirmationUrl(m_settings.serverHost, m_settings.webPrefix, window.connectionId());
+    fetch.item().URL = HelpdeskEndpoints::confirmationUrl(m_settings.serverHost, m_settings.webPrefix,
+                                                          window.connectionId());
     const QString answer = fetch.FetchScanned().text;
     m_sleep(AnswerWaitMs);
     window.setLamp(false);

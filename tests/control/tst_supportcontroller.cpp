@@ -110,8 +110,12 @@ struct Rig
         SupportComponents::Options options;
         options.launcherDirectory = launcherDirectory;
         options.identity = std::move(identity);
-        options.clock = [this] { return now; };
-        options.sleeper = [this](int ms) { sleeps.append(ms); };
+        options.clock = [this] {
+            return now;
+        };
+        options.sleeper = [this](int ms) {
+            sleeps.append(ms);
+        };
         options.locale = QLocale(QLocale::Czech, QLocale::Czechia);
         components = std::make_unique<SupportComponents>(settings, window, dialogs, std::move(options));
     }
@@ -197,7 +201,8 @@ void TestSupportController::declinedConsentChangesOnlyTheServerLabel()
 void TestSupportController::acceptedRequestRunsToConnectedAndEndsWithTheServer()
 {
     Rig rig;
-    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
     rig.switchOnAndWait();
     QCOMPARE(rig.window.id, "A17");
     QVERIFY(rig.components->Pocitadlo().isEnabled());
@@ -241,7 +246,8 @@ void TestSupportController::refusalSwitchesOffAndWithdraws()
     rig.switchOnAndWait();
     QTRY_COMPARE(rig.window.flag, 0);
 
-    QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{": " + MC::LogRefused, MC::LogSupportOff}));
+    QCOMPARE(rig.window.logTexts(),
+             (SwitchedOnLines + QStringList{": " + MC::LogRefused, MC::LogSupportOff}));
     QCOMPARE(rig.window.journalOf("status").mid(2), (QStringList{MC::StatusRefused, MC::StatusEnded}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QCOMPARE(rig.viewer.sessionCount(), 0);
@@ -264,7 +270,8 @@ void TestSupportController::rejectedSubmission()
     rig.server.route(AddPath, reply);
     rig.switchOnAndWait();
 
-    QCOMPARE(rig.window.logTexts(), (QStringList{MC::LogRequestSending, MC::LogConnectFailed, MC::LogSupportOff}));
+    QCOMPARE(rig.window.logTexts(),
+             (QStringList{MC::LogRequestSending, MC::LogConnectFailed, MC::LogSupportOff}));
     QCOMPARE(rig.window.journalOf("status"), (QStringList{MC::StatusContacting, MC::StatusEnded}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=nebylo+dosud+p%F8id%ECleno"});
     QCOMPARE(rig.window.id, MC::IdUnassigned);
@@ -295,12 +302,14 @@ void TestSupportController::launchFailureSwitchesOff()
 {
     QTemporaryDir emptyFolder;
     Rig rig(emptyFolder.path());
-    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
     rig.switchOnAndWait();
     QTRY_COMPARE(rig.window.flag, 0);
 
-    QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained, ": " + MC::LogLaunchFailed,
-                                            MC::LogSupportOff}));
+    QCOMPARE(rig.window.logTexts(),
+             (SwitchedOnLines +
+              QStringList{": " + MC::LogParamsObtained, ": " + MC::LogLaunchFailed, MC::LogSupportOff}));
     QCOMPARE(rig.window.journalOf("status").mid(2),
              (QStringList{MC::StatusParamsObtained, MC::StatusClientContacting, MC::StatusEnded}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
@@ -417,7 +426,8 @@ void TestSupportController::operatorAnswerReachesTheServerAsOneArgument()
     QCOMPARE(argv[2].toString(), "-connect");
     QCOMPARE(argv[3].toString(), argument);
     QCOMPARE(argv[4].toString(), "-run");
-    QCOMPARE(rig.components->ConnectServer().CommandLine(), "./Pendrix.dll -sc -connect " + argument + " -run");
+    QCOMPARE(rig.components->ConnectServer().CommandLine(),
+             "./Pendrix.dll -sc -connect " + argument + " -run");
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QVERIFY(!rig.window.logTexts().contains(": " + MC::LogLaunchFailed));
 }
@@ -463,7 +473,8 @@ void TestSupportController::durationCountsFromConsent()
 void TestSupportController::serverEndDuringNextSubmissionWithdrawsBothIds()
 {
     Rig rig;
-    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
     rig.switchOnAndWait();
     QTRY_COMPARE(rig.viewer.sessionCount(), 1);
     rig.logic().btnSpustitClick(); // support off; the remote-control server runs on
@@ -490,14 +501,15 @@ void TestSupportController::serverEndDuringNextSubmissionWithdrawsBothIds()
     QTest::qWait(10 * rig.settings.connectInterval);
     QCOMPARE(rig.requestsTo(ConfirmPath).size(), polls);
     QCOMPARE(rig.window.logTexts().count(MC::LogRequestSent), 1);
-    QCOMPARE(rig.window.logTexts().mid(6), (QStringList{MC::LogRequestSending, MC::LogSupportOff,
-                                                        MC::LogIdAssigned + "B2"}));
+    QCOMPARE(rig.window.logTexts().mid(6),
+             (QStringList{MC::LogRequestSending, MC::LogSupportOff, MC::LogIdAssigned + "B2"}));
 }
 
 void TestSupportController::serverEndWhileCloseQuestionIsOpenNeverSwitchesOn()
 {
     Rig rig;
-    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
     rig.switchOnAndWait();
     QTRY_COMPARE(rig.viewer.sessionCount(), 1);
 

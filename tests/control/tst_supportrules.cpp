@@ -48,12 +48,18 @@ void TestSupportRules::connectArgumentOfAnswer_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("argument");
 
-    QTest::newRow("parameters after ok") << "ok;10.0.0.5::5501" << "10.0.0.5::5501";
-    QTest::newRow("only the first ; splits") << "a;b;c" << "b;c";
-    QTest::newRow("no ;: the whole answer") << "10.0.0.5" << "10.0.0.5";
-    QTest::newRow("trailing ;: empty") << "ok;" << "";
-    QTest::newRow("leading ;") << ";x" << "x";
-    QTest::newRow("kept unchanged") << "ok; a b $(x) " << " a b $(x) ";
+    QTest::newRow("parameters after ok") << "ok;10.0.0.5::5501"
+                                         << "10.0.0.5::5501";
+    QTest::newRow("only the first ; splits") << "a;b;c"
+                                             << "b;c";
+    QTest::newRow("no ;: the whole answer") << "10.0.0.5"
+                                            << "10.0.0.5";
+    QTest::newRow("trailing ;: empty") << "ok;"
+                                       << "";
+    QTest::newRow("leading ;") << ";x"
+                               << "x";
+    QTest::newRow("kept unchanged") << "ok; a b $(x) "
+                                    << " a b $(x) ";
 }
 
 void TestSupportRules::connectArgumentOfAnswer()

@@ -5,9 +5,9 @@
 #include "TestHttpServer.h"
 #include "ui/TformMain.h"
 
+#include <qpa/qwindowsysteminterface.h>
 #include <QPushButton>
 #include <QTest>
-#include <qpa/qwindowsysteminterface.h>
 
 namespace MC = MessageCatalogue;
 

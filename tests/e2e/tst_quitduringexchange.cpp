@@ -123,7 +123,8 @@ void closeDuringPoll()
     check(scenario.run() == 0, "close during a poll: normal exit code");
     check(scenario.dialogs.questionCount() == 2, "close during a poll: consent and close questions only");
     check(scenario.deleteCount() == 1, "close during a poll: the request was withdrawn once");
-    check(scenario.server.requests().last().body == "id=A17", "close during a poll: the withdrawal names A17");
+    check(scenario.server.requests().last().body == "id=A17",
+          "close during a poll: the withdrawal names A17");
     check(window.supportFlag() == 0, "close during a poll: support is off");
     check(window.isHidden(), "close during a poll: the window closed");
 }

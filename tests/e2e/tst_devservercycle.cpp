@@ -1,0 +1,161 @@
+#include "control/MessageCatalogue.h"
+#include "control/SupportComponents.h"
+#include "DevServerProcess.h"
+#include "HttpTestClient.h"
+#include "ui/QtDialogs.h"
+#include "ui/TformMain.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace MC = MessageCatalogue;
+
+// The whole support cycle as a user and an operator live it: the real window and message boxes,
+// the real development helpdesk server with its operator API, and the stand-in remote-control
+// server connecting to the server's viewer.
+class TestDevServerCycle : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+    void acceptedRequestConnectsAndEndsWithTheOperator();
+    void refusedRequestSwitchesOff();
+    void userSwitchesOffWhileWaiting();
+
+private:
+    QJsonObject state() { return m_http.json(m_server->url(QStringLiteral("/api/state"))); }
+    QJsonArray requests() { return state()[QStringLiteral("requests")].toArray(); }
+    QJsonObject onlyRequest();
+    bool api(const QString& action, QList<QPair<QString, QString>> fields);
+    void switchOnWithConsent();
+    QString text(const char* name) const { return m_window->findChild<QLabel*>(QLatin1String(name))->text(); }
+    void verifyNothingLeftWaiting();
+
+    std::unique_ptr<DevServerProcess> m_server;
+    HttpTestClient m_http;
+    std::unique_ptr<TformMain> m_window;
+    std::unique_ptr<QtDialogs> m_dialogs;
+    std::unique_ptr<SupportComponents> m_components;
+};
+
+void TestDevServerCycle::init()
+{
+    m_server = std::make_unique<DevServerProcess>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->errorOutput()));
+
+    ConnectionSettings settings;
+    settings.serverHost = QStringLiteral("127.0.0.1:%1").arg(m_server->httpPort());
+    settings.webPrefix = QStringLiteral("/helpdesk/");
+    settings.connectInterval = 100;
+    settings.operatorsInterval = 100;
+
+    m_window = std::make_unique<TformMain>();
+    m_dialogs = std::make_unique<QtDialogs>();
+    m_components = std::make_unique<SupportComponents>(settings, *m_window, *m_dialogs);
+    m_window->setHandlers(&m_components->controller());
+    m_components->FormCreate();
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    QCOMPARE(text("labelOperators"), "0");
+    QVERIFY(api(QStringLiteral("operators"), {{QStringLiteral("count"), QStringLiteral("1")}}));
+    QTRY_COMPARE(text("labelOperators"), "1");
+}
+
+void TestDevServerCycle::cleanup()
+{
+    m_components.reset();
+    m_dialogs.reset();
+    m_window.reset();
+    QCOMPARE(m_server->stop(), 0);
+}
+
+QJsonObject TestDevServerCycle::onlyRequest()
+{
+    const QJsonArray all = requests();
+    return all.size() == 1 ? all.first().toObject() : QJsonObject();
+}
+
+bool TestDevServerCycle::api(const QString& action, QList<QPair<QString, QString>> fields)
+{
+    fields.prepend({QStringLiteral("token"), state()[QStringLiteral("token")].toString()});
+    return m_http.postForm(m_server->url(QStringLiteral("/api/") + action), fields).status == 200;
+}
+
+// Clicks the toggle and answers the real consent box with Yes, as a user would.
+void TestDevServerCycle::switchOnWithConsent()
+{
+    QString consentText;
+    QTimer answerer;
+    connect(&answerer, &QTimer::timeout, this, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            consentText = box->text();
+            answerer.stop();
+            box->button(QMessageBox::Yes)->click();
+        }
+    });
+    answerer.start(10);
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("btnSpustit")), Qt::LeftButton);
+    QVERIFY2(consentText.startsWith(QStringLiteral("V případě, že se rozhodnete pokračovat")),
+             qPrintable(consentText));
+    QCOMPARE(m_window->supportFlag(), 1);
+    QCOMPARE(text("labelStav"), MC::StatusWaiting);
+}
+
+void TestDevServerCycle::verifyNothingLeftWaiting()
+{
+    const QJsonObject request = onlyRequest();
+    QCOMPARE(request[QStringLiteral("withdrawn")].toBool(), true);
+    QVERIFY2(request[QStringLiteral("state")].toString() != QStringLiteral("waiting"),
+             qPrintable(request[QStringLiteral("state")].toString()));
+}
+
+void TestDevServerCycle::acceptedRequestConnectsAndEndsWithTheOperator()
+{
+    switchOnWithConsent();
+    const QString id = m_window->connectionId();
+    QCOMPARE(onlyRequest()[QStringLiteral("id")].toString(), id);
+    QCOMPARE(onlyRequest()[QStringLiteral("state")].toString(), "waiting");
+    QCOMPARE(onlyRequest()[QStringLiteral("fields")].toObject()[QStringLiteral("jazyk")].toString(), "cz");
+
+    QVERIFY(api(QStringLiteral("accept"), {{QStringLiteral("id"), id}}));
+    QTRY_COMPARE(onlyRequest()[QStringLiteral("state")].toString(), "connected");
+    QCOMPARE(text("labelStav"), MC::StatusClientContacting);
+    QCOMPARE(m_window->supportFlag(), 1);
+
+    const QJsonObject session = state()[QStringLiteral("sessions")].toArray().first().toObject();
+    QVERIFY(api(QStringLiteral("disconnect"),
+                {{QStringLiteral("session"), session[QStringLiteral("id")].toVariant().toString()}}));
+    QTRY_COMPARE(m_window->supportFlag(), 0);
+    QCOMPARE(text("labelStav"), MC::StatusEnded);
+    QTRY_COMPARE(onlyRequest()[QStringLiteral("state")].toString(), "finished");
+    verifyNothingLeftWaiting();
+}
+
+void TestDevServerCycle::refusedRequestSwitchesOff()
+{
+    switchOnWithConsent();
+    QVERIFY(api(QStringLiteral("refuse"), {{QStringLiteral("id"), m_window->connectionId()}}));
+    QTRY_COMPARE(m_window->supportFlag(), 0);
+    QCOMPARE(text("labelStav"), MC::StatusEnded);
+    QCOMPARE(onlyRequest()[QStringLiteral("state")].toString(), "refused");
+    verifyNothingLeftWaiting();
+}
+
+void TestDevServerCycle::userSwitchesOffWhileWaiting()
+{
+    switchOnWithConsent();
+    QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("btnSpustit")), Qt::LeftButton);
+    QCOMPARE(m_window->supportFlag(), 0);
+    QCOMPARE(onlyRequest()[QStringLiteral("state")].toString(), "withdrawn");
+    verifyNothingLeftWaiting();
+}
+
+QTEST_MAIN(TestDevServerCycle)
+#include "tst_devservercycle.moc"
