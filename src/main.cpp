@@ -1,13 +1,28 @@
-#include <QApplication>
-#include <QPlainTextEdit>
+#include "control/ConnectionSettings.h"
+#include "control/SupportComponents.h"
+#include "ui/QtDialogs.h"
+#include "ui/TformMain.h"
+#include "ui/Translations.h"
 
-// Interim start-up: replaced by the real main window as it lands.
+#include <QApplication>
+#include <QIcon>
+
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Telvora"));
-    QPlainTextEdit log;
-    log.setReadOnly(true);
-    log.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("Telvora"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    installTranslations(app);
+
+    const ConnectionSettings settings =
+        loadConnectionSettings(iniPathForExecutable(QCoreApplication::applicationFilePath()));
+
+    TformMain formMain;
+    QtDialogs dialogs;
+    SupportComponents components(settings, formMain, dialogs);
+    formMain.setHandlers(&components.controller());
+    // Everything the window shows at first, the operator count included, is there before it opens.
+    components.FormCreate();
+    formMain.show();
+    return QApplication::exec();
 }

@@ -14,13 +14,17 @@ class ScriptedDialogs : public Dialogs
 public:
     struct Shown
     {
-        enum Kind { Question, Error } kind;
+        enum Kind
+        {
+            Question,
+            Error
+        } kind;
         QString caption;
         QString text;
     };
 
-    QList<bool> answers;               // next answers to askYesNo, first first; empty: No
-    std::function<void()> whileOpen;   // runs inside each box before it answers
+    QList<bool> answers;             // next answers to askYesNo, first first; empty: No
+    std::function<void()> whileOpen; // runs inside each box before it answers
     QList<Shown> shown;
 
     bool askYesNo(const QString& caption, const QString& text) override;

@@ -1,0 +1,21 @@
+#include "PostUrl.h"
+
+namespace {
+
+// The host part of "host", "host:port", "[v6]" or "[v6]:port".
+QString hostPart(const QString& server)
+{
+    const qsizetype colon = server.lastIndexOf(QLatin1Char(':'));
+    const qsizetype bracket = server.lastIndexOf(QLatin1Char(']'));
+    const bool bareV6 =
+        server.startsWith(QLatin1Char('[')) ? colon < bracket : server.count(QLatin1Char(':')) > 1;
+    return colon < 0 || bareV6 ? server : server.left(colon);
+}
+
+} // namespace
+
+QString postUrl(const QString& server, int port, const QString& action)
+{
+    const QString authority = port > 0 ? hostPart(server) + QLatin1Char(':') + QString::number(port) : server;
+    return QStringLiteral("http://") + authority + action;
+}

@@ -1,0 +1,280 @@
+#include "helpdesk/FormPostClient.h"
+#include "helpdesk/HelpdeskNetwork.h"
+#include "helpdesk/SynchronousExchange.h"
+#include "ScriptedDialogs.h"
+#include "TestHttpServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTest>
+#include <QTimer>
+
+using Behaviour = TestHttpResponse::Behaviour;
+
+class FormPostClientTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<TestHttpServer> m_server;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<FormPostClient> m_client;
+
+    void pointAt(const QString& server, const QString& action)
+    {
+        m_client->settings().Server = server;
+        m_client->settings().Action = action;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        SynchronousExchange::setStallTimeout(1000);
+        m_network = makeHelpdeskNetwork();
+    }
+
+    void init()
+    {
+        m_server = std::make_unique<TestHttpServer>();
+        m_dialogs = ScriptedDialogs();
+        m_client = std::make_unique<FormPostClient>(*m_network, m_dialogs);
+        pointAt(m_server->hostAndPort(), QStringLiteral("/helpdesk/request_add.php"));
+    }
+
+    void theWholeRequest()
+    {
+        m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("A17\r\n"));
+        m_client->settings().Items = {{"jmeno", "Jan Novák"}, {"firma", "Novák & syn"}};
+
+        const PostResult result = m_client->PostForm();
+
+        QVERIFY(result.ok);
+        QCOMPARE(result.body, QStringLiteral("A17\r\n"));
+        QCOMPARE(m_server->requestCount(), 1);
+        const TestHttpRequest& request = m_server->lastRequest();
+        QVERIFY2(request.raw.startsWith("POST /helpdesk/request_add.php HTTP/1.1\r\n"), request.head());
+        QCOMPARE(request.header("Content-Type"), QByteArray("application/x-www-form-urlencoded"));
+        QCOMPARE(request.header("User-Agent"), QByteArray("WebPost"));
+        QCOMPARE(request.header("Host"), m_server->hostAndPort().toLatin1());
+        const QByteArray body = "jmeno=Jan+Nov%E1k&firma=Nov%E1k+%26+syn";
+        QCOMPARE(request.body, body);
+        QCOMPARE(request.header("Content-Length"), QByteArray::number(body.size()));
+        QVERIFY2(!request.hasHeader("Accept") && !request.hasHeader("Referer"), request.head());
+        // Only Content-Type is ours; the rest is what Qt adds to every request.
+        QStringList names;
+        for (const auto& header : request.headers)
+            names.append(QString::fromLatin1(header.first));
+        QCOMPARE(names, QStringList({"Host", "User-Agent", "Content-Type", "Content-Length", "Connection",
+                                     "Accept-Encoding", "Accept-Language"}));
+        QVERIFY(m_dialogs.shown.isEmpty());
+    }
+
+    void anEmptyListSendsNoContent()
+    {
+        m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("x"));
+        QVERIFY(m_client->PostForm().ok);
+        QCOMPARE(m_server->lastRequest().header("Content-Length"), QByteArray("0"));
+        QCOMPARE(m_server->lastRequest().header("Content-Type"),
+                 QByteArray("application/x-www-form-urlencoded"));
+        QVERIFY(m_server->lastRequest().body.isEmpty());
+    }
+
+    void theReplyIsDecodedFromWindows1250()
+    {
+        m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("\xF8\x9E\xE1 ID"));
+        QCOMPARE(m_client->PostForm().body, QStringLiteral("řžá ID"));
+    }
+
+    void anyStatusWithAWholeBodySucceeds_data()
+    {
+        QTest::addColumn<TestHttpResponse>("response");
+        QTest::addColumn<QString>("body");
+        const QByteArray page = "<!DOCTYPE html><html>Not here</html>";
+        QTest::newRow("200") << TestHttpResponse::ok("A17") << "A17";
+        QTest::newRow("404 page") << TestHttpResponse::html(404, page) << QString::fromLatin1(page);
+        QTest::newRow("500 page") << TestHttpResponse::html(500, page) << QString::fromLatin1(page);
+        QTest::newRow("200 empty") << TestHttpResponse::ok({}) << "";
+        QTest::newRow("200 without length") << [] {
+            TestHttpResponse response = TestHttpResponse::ok("closes");
+            response.contentLength = false;
+            return response;
+        }() << "closes";
+        QTest::newRow("slow body") << [] {
+            TestHttpResponse response = TestHttpResponse::ok(QByteArray(20000, 'x'));
+            response.chunkSize = 3000;
+            response.chunkDelayMs = 20;
+            return response;
+        }() << QString(20000, 'x');
+        // Longer in all than the stall bound of 1 s, but never silent for that long.
+        QTest::newRow("slow body outlasting the bound") << [] {
+            TestHttpResponse response = TestHttpResponse::ok(QByteArray(12, 's'));
+            response.chunkSize = 1;
+            response.chunkDelayMs = 150;
+            return response;
+        }() << QString(12, 's');
+    }
+
+    void anyStatusWithAWholeBodySucceeds()
+    {
+        QFETCH(TestHttpResponse, response);
+        QFETCH(QString, body);
+        m_server->route("/helpdesk/request_add.php", response);
+
+        const PostResult result = m_client->PostForm();
+
+        QVERIFY(result.ok);
+        QCOMPARE(result.body, body);
+        QVERIFY(m_dialogs.shown.isEmpty());
+    }
+
+    void theServerMayGiveItsPort_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<int>("port");
+        QTest::newRow("host:port, port 0") << "127.0.0.1:%1" << 0;
+        QTest::newRow("host, port set") << "127.0.0.1" << -1;
+        QTest::newRow("port replaces the one in host") << "127.0.0.1:1" << -1;
+    }
+
+    void theServerMayGiveItsPort()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, port);
+        m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("ok"));
+        m_client->settings().Server =
+            server.contains(QLatin1String("%1")) ? server.arg(m_server->port()) : server;
+        m_client->settings().Port = port < 0 ? m_server->port() : port;
+
+        QCOMPARE(m_client->PostForm().body, QStringLiteral("ok"));
+        QCOMPARE(m_server->requestCount(), 1);
+    }
+
+    void aSendFailureShowsTheBox_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("refused") << "refused"
+                                 << "Connection refused";
+        QTest::newRow("unresolvable") << "unresolvable"
+                                      << "Host helpdesk.telvora.invalid not found";
+        QTest::newRow("reset before the head") << "reset"
+                                               << "";
+        QTest::newRow("no answer") << "stall"
+                                   << "The server did not answer in time (1000 ms).";
+    }
+
+    void aSendFailureShowsTheBox()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, text);
+        if (failure == "refused")
+            m_server->stopListening();
+        if (failure == "unresolvable")
+            pointAt(QStringLiteral("helpdesk.telvora.invalid"), QStringLiteral("/helpdesk/request_add.php"));
+        if (failure == "reset")
+            m_server->setDefaultResponse(TestHttpResponse::misbehaving(Behaviour::ResetAtOnce));
+        if (failure == "stall")
+            m_server->setDefaultResponse(TestHttpResponse::misbehaving(Behaviour::Stall));
+        m_client->settings().Items = {{"id", "A17"}};
+
+        const PostResult result = m_client->PostForm();
+
+        QVERIFY(!result.ok);
+        QVERIFY(result.body.isEmpty());
+        QCOMPARE(m_dialogs.shown.size(), 1);
+        QCOMPARE(m_dialogs.shown.first().kind, ScriptedDialogs::Shown::Error);
+        QCOMPARE(m_dialogs.shown.first().caption, QStringLiteral("Error"));
+        if (text.isEmpty())
+            QVERIFY(!m_dialogs.shown.first().text.isEmpty());
+        else
+            QCOMPARE(m_dialogs.shown.first().text, text);
+    }
+
+    void aFailureAfterTheHeadShowsNothing_data()
+    {
+        QTest::addColumn<TestHttpResponse>("response");
+        const QByteArray body(5000, 'b');
+        QTest::newRow("reset mid-body") << TestHttpResponse::misbehaving(Behaviour::ResetMidBody, body, 1000);
+        QTest::newRow("closed mid-body")
+            << TestHttpResponse::misbehaving(Behaviour::CloseMidBody, body, 1000);
+        QTest::newRow("stall mid-body") << TestHttpResponse::misbehaving(Behaviour::StallMidBody, body, 1000);
+        QTest::newRow("announced over 8 MiB") << TestHttpResponse::ok(QByteArray(8 * 1024 * 1024 + 1, 'o'));
+        QTest::newRow("over 8 MiB, no length") << [] {
+            TestHttpResponse response = TestHttpResponse::ok(QByteArray(8 * 1024 * 1024 + 1, 'o'));
+            response.contentLength = false;
+            return response;
+        }();
+    }
+
+    void aFailureAfterTheHeadShowsNothing()
+    {
+        QFETCH(TestHttpResponse, response);
+        m_server->setDefaultResponse(response);
+
+        const PostResult result = m_client->PostForm();
+
+        QVERIFY(!result.ok);
+        QVERIFY(result.body.isEmpty());
+        QVERIFY(m_dialogs.shown.isEmpty());
+    }
+
+    void exactly8MiBIsAccepted()
+    {
+        m_server->setDefaultResponse(TestHttpResponse::ok(QByteArray(8 * 1024 * 1024, 'o')));
+        const PostResult result = m_client->PostForm();
+        QVERIFY(result.ok);
+        QCOMPARE(result.body.size(), 8 * 1024 * 1024);
+    }
+
+    void timersRunWhileTheExchangeWaits()
+    {
+        m_server->holdAnswers(true);
+        int ticks = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] {
+            if (++ticks == 3)
+                m_server->releaseHeld();
+        });
+        tick.start(10);
+        m_server->setDefaultResponse(TestHttpResponse::ok("late"));
+
+        QCOMPARE(m_client->PostForm().body, QStringLiteral("late"));
+        QVERIFY(ticks >= 3);
+    }
+
+    void quittingEndsTheExchangeAsAFailure_data()
+    {
+        QTest::addColumn<bool>("quitFirst");
+        QTest::newRow("quit while waiting") << false;
+        QTest::newRow("started after quit") << true;
+    }
+
+    void quittingEndsTheExchangeAsAFailure()
+    {
+        QFETCH(bool, quitFirst);
+        m_server->setDefaultResponse(TestHttpResponse::misbehaving(Behaviour::Stall));
+        m_server->onRequest = [](const TestHttpRequest&) {
+            QCoreApplication::exit(0);
+        };
+        SynchronousExchange::setStallTimeout(60000);
+        PostResult result{true, QStringLiteral("unset")};
+        QElapsedTimer clock;
+        // Run as the program does, inside the application's loop, which exit() leaves.
+        QTimer::singleShot(0, this, [&] {
+            if (quitFirst)
+                QCoreApplication::exit(0);
+            clock.start();
+            result = m_client->PostForm();
+        });
+        QCoreApplication::exec();
+        SynchronousExchange::setStallTimeout(1000);
+
+        QVERIFY(!result.ok);
+        QVERIFY(result.body.isEmpty());
+        QVERIFY(m_dialogs.shown.isEmpty());
+        QVERIFY2(clock.elapsed() < 30000, "the exchange waited for its time-out");
+    }
+};
+
+QTEST_GUILESS_MAIN(FormPostClientTest)
+#include "tst_formpostclient.moc"

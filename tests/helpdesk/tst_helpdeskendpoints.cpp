@@ -1,0 +1,136 @@
+#include "helpdesk/FormPostClient.h"
+#include "helpdesk/HelpdeskEndpoints.h"
+#include "helpdesk/HelpdeskNetwork.h"
+#include "helpdesk/ScannedFetchClient.h"
+#include "helpdesk/SynchronousExchange.h"
+#include "helpdesk/Windows1250.h"
+#include "ScriptedDialogs.h"
+#include "TestHttpServer.h"
+
+#include <QTest>
+
+class HelpdeskEndpointsTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    TestHttpServer m_server;
+
+private slots:
+    void initTestCase()
+    {
+        SynchronousExchange::setStallTimeout(2000);
+        m_network = makeHelpdeskNetwork();
+        m_server.setDefaultResponse(TestHttpResponse::ok("<begin><parametry>1;host</parametry>"));
+    }
+
+    void init() { m_server.clearRequests(); }
+
+    void addresses_data()
+    {
+        QTest::addColumn<QString>("built");
+        QTest::addColumn<QString>("expected");
+        using namespace HelpdeskEndpoints;
+        QTest::newRow("add") << addPath("/helpdesk/") << "/helpdesk/request_add.php";
+        QTest::newRow("add, prefix run together") << addPath("/hd") << "/hdrequest_add.php";
+        QTest::newRow("delete") << deletePath("/helpdesk/") << "/helpdesk/request_delete_id.php";
+        QTest::newRow("operators") << operatorsUrl("H", "/helpdesk/") << "http://H/helpdesk/active_ops.php";
+        QTest::newRow("operators with a port")
+            << operatorsUrl("H:8080", "/helpdesk/") << "http://H:8080/helpdesk/active_ops.php";
+        QTest::newRow("confirmation")
+            << confirmationUrl("H", "/helpdesk/", "A17") << "http://H/helpdesk/request_confirm.php?id=A17";
+        QTest::newRow("confirmation, escaped id") << confirmationUrl("H", "/helpdesk/", "a b&c")
+                                                  << "http://H/helpdesk/request_confirm.php?id=a%20b%26c";
+    }
+
+    void addresses()
+    {
+        QFETCH(QString, built);
+        QFETCH(QString, expected);
+        QCOMPARE(built, expected);
+    }
+
+    void theClientsAreConfigured()
+    {
+        ScriptedDialogs dialogs;
+        FormPostClient add(*m_network, dialogs);
+        FormPostClient remove(*m_network, dialogs);
+        add.settings().Port = 81;
+        HelpdeskEndpoints::configureAddPost(add, "H", "/helpdesk/");
+        HelpdeskEndpoints::configureDeletePost(remove, "H", "/helpdesk/");
+        QCOMPARE(add.settings().Server, QStringLiteral("H"));
+        QCOMPARE(add.settings().Port, 0);
+        QCOMPARE(add.settings().Action, QStringLiteral("/helpdesk/request_add.php"));
+        QCOMPARE(add.settings().Agent, QStringLiteral("WebPost"));
+        QCOMPARE(remove.settings().Action, QStringLiteral("/helpdesk/request_delete_id.php"));
+
+        ScannedFetchClient confirmation(*m_network);
+        ScannedFetchClient operators(*m_network);
+        HelpdeskEndpoints::configureConfirmationFetch(confirmation);
+        HelpdeskEndpoints::configureOperatorsFetch(operators);
+        QCOMPARE(QStringList({confirmation.item().ScanFirst, confirmation.item().ScanFrom,
+                              confirmation.item().ScanTo}),
+                 QStringList({"<begin>", "<parametry>", "</parametry>"}));
+        QCOMPARE(
+            QStringList({operators.item().ScanFirst, operators.item().ScanFrom, operators.item().ScanTo}),
+            QStringList({"<begin>", "<operators>", "</operators>"}));
+    }
+
+    void theConfirmationIdCannotChangeTheUrl_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("plain") << "A17" << QByteArray("/helpdesk/request_confirm.php?id=A17");
+        QTest::newRow("&") << "A17&id=B" << QByteArray("/helpdesk/request_confirm.php?id=A17%26id%3DB");
+        QTest::newRow("#") << "A#17" << QByteArray("/helpdesk/request_confirm.php?id=A%2317");
+        QTest::newRow("/") << "../A/17" << QByteArray("/helpdesk/request_confirm.php?id=..%2FA%2F17");
+        QTest::newRow("space") << "A 17" << QByteArray("/helpdesk/request_confirm.php?id=A%2017");
+        QTest::newRow("ř") << "ř17" << QByteArray("/helpdesk/request_confirm.php?id=%F817");
+        QTest::newRow("% and +") << "%41+1" << QByteArray("/helpdesk/request_confirm.php?id=%2541%2B1");
+        QTest::newRow("line break") << "A17\r\n" << QByteArray("/helpdesk/request_confirm.php?id=A17%0D%0A");
+    }
+
+    void theConfirmationIdCannotChangeTheUrl()
+    {
+        QFETCH(QString, id);
+        QFETCH(QByteArray, target);
+        ScannedFetchClient confirmation(*m_network);
+        HelpdeskEndpoints::configureConfirmationFetch(confirmation);
+        confirmation.item().URL =
+            HelpdeskEndpoints::confirmationUrl(m_server.hostAndPort(), "/helpdesk/", id);
+
+        QCOMPARE(confirmation.FetchScanned().text, QStringLiteral("1;host"));
+
+        QCOMPARE(m_server.requestCount(), 1);
+        const TestHttpRequest& request = m_server.lastRequest();
+        QCOMPARE(request.target, target);
+        // A standard decoder gives the ID back whole.
+        const QByteArray query = request.target.mid(request.target.indexOf('?') + 1);
+        QVERIFY(query.startsWith("id="));
+        QCOMPARE(Windows1250::decode(QByteArray::fromPercentEncoding(query.mid(3))), id);
+    }
+
+    void thePostPathIsSentVerbatim_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QByteArray>("requestLine");
+        QTest::newRow("default") << "/helpdesk/" << QByteArray("POST /helpdesk/request_add.php HTTP/1.1");
+        QTest::newRow("no trailing slash") << "/hd" << QByteArray("POST /hdrequest_add.php HTTP/1.1");
+        QTest::newRow("deeper") << "/a/b/" << QByteArray("POST /a/b/request_add.php HTTP/1.1");
+    }
+
+    void thePostPathIsSentVerbatim()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QByteArray, requestLine);
+        ScriptedDialogs dialogs;
+        FormPostClient add(*m_network, dialogs);
+        HelpdeskEndpoints::configureAddPost(add, m_server.hostAndPort(), prefix);
+
+        QVERIFY(add.PostForm().ok);
+        QCOMPARE(m_server.lastRequest().head().split('\r').first(), requestLine);
+    }
+};
+
+QTEST_GUILESS_MAIN(HelpdeskEndpointsTest)
+#include "tst_helpdeskendpoints.moc"

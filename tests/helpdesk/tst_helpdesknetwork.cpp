@@ -1,0 +1,164 @@
+#include "helpdesk/FormPostClient.h"
+#include "helpdesk/HelpdeskNetwork.h"
+#include "helpdesk/ScannedFetchClient.h"
+#include "ScriptedDialogs.h"
+#include "TestHttpServer.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// A name no resolver knows: only a proxy that forwards it (to the test server) can reach it.
+const QString ProxiedHost = QStringLiteral("helpdesk.proxied.invalid");
+
+quint16 freeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+bool accepting(quint16 port)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    return socket.waitForConnected(200);
+}
+
+} // namespace
+
+// The real HTTP proxy of the distribution, sending every request on to the test server as its upstream.
+class Tinyproxy
+{
+public:
+    bool start(quint16 upstreamPort)
+    {
+        const QString program = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
+        if (program.isEmpty() || !m_dir.isValid())
+            return false;
+        m_port = freeLoopbackPort();
+        QFile config(m_dir.filePath(QStringLiteral("tinyproxy.conf")));
+        if (!config.open(QIODevice::WriteOnly))
+            return false;
+        config.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 4\nLogLevel Error\n"
+                                    "Upstream http 127.0.0.1:%2\n")
+                         .arg(m_port)
+                         .arg(upstreamPort)
+                         .toLatin1());
+        config.close();
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(program, {QStringLiteral("-d"), QStringLiteral("-c"), config.fileName()});
+        return m_process.waitForStarted() && QTest::qWaitFor([this] { return accepting(m_port); }, 5000);
+    }
+
+    ~Tinyproxy()
+    {
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+    }
+
+    QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_port); }
+
+private:
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+class HelpdeskNetworkTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    TestHttpServer m_server;
+    Tinyproxy m_proxy;
+
+    ScanResult fetch(const QString& url)
+    {
+        ScannedFetchClient client(*m_network);
+        client.item() = {url, "<begin>", "<operators>", "</operators>", {}, false};
+        return client.FetchScanned();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_network = makeHelpdeskNetwork();
+        QVERIFY2(m_proxy.start(m_server.port()), "tinyproxy could not be started");
+        m_server.setDefaultResponse(TestHttpResponse::ok("<begin><operators>3</operators>"));
+    }
+
+    void init()
+    {
+        m_server.clearRequests();
+        qputenv("http_proxy", m_proxy.url());
+        qunsetenv("no_proxy");
+    }
+
+    void aFetchGoesThroughTheProxy()
+    {
+        const ScanResult result = fetch("http://" + ProxiedHost + "/helpdesk/active_ops.php");
+
+        QCOMPARE(result.text, QStringLiteral("3"));
+        QCOMPARE(m_server.requestCount(), 1);
+        const TestHttpRequest& request = m_server.lastRequest();
+        QVERIFY2(request.target.startsWith("http://" + ProxiedHost.toLatin1()), request.target);
+        QCOMPARE(request.pathAndQuery(), QByteArray("/helpdesk/active_ops.php"));
+        QVERIFY2(request.header("Via").contains("tinyproxy"), request.head());
+        QCOMPARE(request.header("User-Agent"), QByteArray("WebData"));
+    }
+
+    void aPostGoesThroughTheProxy()
+    {
+        ScriptedDialogs dialogs;
+        FormPostClient client(*m_network, dialogs);
+        client.settings().Server = ProxiedHost;
+        client.settings().Action = QStringLiteral("/helpdesk/request_add.php");
+        client.settings().Items = {{"id", "A 17"}};
+
+        const PostResult result = client.PostForm();
+
+        QVERIFY(result.ok);
+        QCOMPARE(m_server.requestCount(), 1);
+        const TestHttpRequest& request = m_server.lastRequest();
+        QCOMPARE(request.method, QByteArray("POST"));
+        QVERIFY2(request.target.startsWith("http://" + ProxiedHost.toLatin1()), request.target);
+        QCOMPARE(request.pathAndQuery(), QByteArray("/helpdesk/request_add.php"));
+        QCOMPARE(request.body, QByteArray("id=A+17"));
+        QVERIFY2(request.header("Via").contains("tinyproxy"), request.head());
+    }
+
+    void noProxyIsHonoured()
+    {
+        qputenv("no_proxy", ProxiedHost.toLatin1());
+        const ScanResult result = fetch("http://" + ProxiedHost + "/helpdesk/active_ops.php");
+        QVERIFY(result.text.isEmpty());
+        QCOMPARE(m_server.requestCount(), 0);
+    }
+
+    // The system configuration never sends loopback addresses through the proxy.
+    void loopbackIsReachedDirectly()
+    {
+        const ScanResult result = fetch(m_server.url("/helpdesk/active_ops.php"));
+        QCOMPARE(result.text, QStringLiteral("3"));
+        QCOMPARE(m_server.lastRequest().target, QByteArray("/helpdesk/active_ops.php"));
+        QVERIFY(!m_server.lastRequest().hasHeader("Via"));
+    }
+
+    void aRedirectIsFollowed()
+    {
+        qunsetenv("http_proxy");
+        m_server.route("/old", TestHttpResponse::redirect(m_server.url("/new").toLatin1()));
+        m_server.route("/new", TestHttpResponse::ok("<begin><operators>moved</operators>"));
+        QCOMPARE(fetch(m_server.url("/old")).text, QStringLiteral("moved"));
+        QCOMPARE(m_server.requestCount(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(HelpdeskNetworkTest)
+#include "tst_helpdesknetwork.moc"

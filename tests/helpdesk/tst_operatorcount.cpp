@@ -1,0 +1,114 @@
+#include "control/OperatorCount.h"
+#include "helpdesk/HelpdeskEndpoints.h"
+#include "helpdesk/HelpdeskNetwork.h"
+#include "helpdesk/ScannedFetchClient.h"
+#include "helpdesk/SynchronousExchange.h"
+#include "RecordingPresentation.h"
+#include "TestHttpServer.h"
+
+#include <QTest>
+
+// Keeps every count shown, in order.
+class CountingPresentation : public RecordingPresentation
+{
+public:
+    QStringList counts;
+
+    void setOperatorCount(const QString& text) override
+    {
+        counts.append(text);
+        RecordingPresentation::setOperatorCount(text);
+    }
+};
+
+class OperatorCountTest : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<TestHttpServer> m_server;
+    std::unique_ptr<ScannedFetchClient> m_operators;
+    CountingPresentation m_presentation;
+    std::unique_ptr<OperatorCount> m_count;
+
+private slots:
+    void initTestCase()
+    {
+        SynchronousExchange::setStallTimeout(1000);
+        m_network = makeHelpdeskNetwork();
+    }
+
+    void init()
+    {
+        m_server = std::make_unique<TestHttpServer>();
+        m_operators = std::make_unique<ScannedFetchClient>(*m_network);
+        HelpdeskEndpoints::configureOperatorsFetch(*m_operators);
+        m_presentation = CountingPresentation();
+        m_count = std::make_unique<OperatorCount>(*m_operators, m_presentation, m_server->hostAndPort(),
+                                                  QStringLiteral("/helpdesk/"));
+    }
+
+    void theCountIsShownAsSent_data()
+    {
+        QTest::addColumn<TestHttpResponse>("response");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("3") << TestHttpResponse::ok("<begin><operators>3</operators>") << "3";
+        QTest::newRow("not a number")
+            << TestHttpResponse::ok("<begin><operators>\x9E\xE1\x64n\xFD</operators>") << "žádný";
+        QTest::newRow("spaces kept") << TestHttpResponse::ok("<begin><operators> 4 </operators>") << " 4 ";
+        QTest::newRow("empty") << TestHttpResponse::ok("<begin><operators></operators>") << "?";
+        QTest::newRow("no markers") << TestHttpResponse::ok("3") << "?";
+        QTest::newRow("404") << TestHttpResponse::withStatus(404, "<begin><operators>3</operators>") << "?";
+        QTest::newRow("no answer") << TestHttpResponse::misbehaving(TestHttpResponse::Behaviour::Stall)
+                                   << "?";
+    }
+
+    void theCountIsShownAsSent()
+    {
+        QFETCH(TestHttpResponse, response);
+        QFETCH(QString, shown);
+        m_server->route("/helpdesk/active_ops.php", response);
+
+        m_count->timerOpsTimer();
+
+        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(m_server->lastRequest().pathAndQuery(), QByteArray("/helpdesk/active_ops.php"));
+        QCOMPARE(m_presentation.counts, QStringList{shown});
+        QVERIFY2(m_presentation.journal.isEmpty(), "only the count changes");
+    }
+
+    void anUnreachableServerShowsTheUnknownCount()
+    {
+        m_server->route("/helpdesk/active_ops.php", TestHttpResponse::ok("<begin><operators>5</operators>"));
+        m_count->timerOpsTimer();
+        QCOMPARE(m_presentation.operators, QStringLiteral("5"));
+        m_server->stopListening();
+
+        m_count->timerOpsTimer();
+
+        QCOMPARE(m_presentation.operators, QStringLiteral("?"));
+        QCOMPARE(m_operators->item().text, QString());
+    }
+
+    void aTickDuringItsOwnFetchIsSkipped()
+    {
+        m_server->route("/helpdesk/active_ops.php", TestHttpResponse::ok("<begin><operators>7</operators>"));
+        m_server->holdAnswers(true);
+        // The next tick falls due while the first fetch still waits for its answer.
+        m_server->onRequest = [this](const TestHttpRequest&) {
+            m_count->timerOpsTimer();
+            m_server->holdAnswers(false); // this request is answered once the hook returns
+        };
+
+        m_count->timerOpsTimer();
+
+        QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(m_presentation.counts, QStringList{"7"});
+        m_server->onRequest = nullptr;
+        m_count->timerOpsTimer();
+        QCOMPARE(m_server->requestCount(), 2); // the guard let go
+    }
+};
+
+QTEST_GUILESS_MAIN(OperatorCountTest)
+#include "tst_operatorcount.moc"

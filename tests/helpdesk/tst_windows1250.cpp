@@ -1,0 +1,50 @@
+#include "helpdesk/Windows1250.h"
+
+#include <QTest>
+
+class Windows1250Test : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void encode_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("ascii") << "A17 &=+%" << QByteArray("A17 &=+%");
+        QTest::newRow("czech") << "Příliš žluťoučký kůň"
+                               << QByteArray("P\xF8\xED\x6Ci\x9A \x9Elu\x9Do\x75\xE8\x6B\xFD k\xF9\xF2");
+        QTest::newRow("euro sign") << "€" << QByteArray("\x80");
+        QTest::newRow("unencodable becomes ?") << "a中b" << QByteArray("a?b");
+        QTest::newRow("one ? for a character beyond the BMP") << "x😀y" << QByteArray("x?y");
+        QTest::newRow("a real 0x1A stays") << QString(QChar(0x1a)) + "中" << QByteArray("\x1a?");
+        QTest::newRow("empty") << "" << QByteArray();
+    }
+
+    void encode()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(Windows1250::encode(text), bytes);
+    }
+
+    void everyByteDecodesToOneCharacter()
+    {
+        QByteArray all;
+        for (int byte = 0; byte < 256; ++byte)
+            all += char(byte);
+        const QString text = Windows1250::decode(all);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(text.mid(0xF8, 1), QStringLiteral("ř"));
+        QCOMPARE(text.mid(0x9E, 1), QStringLiteral("ž"));
+    }
+
+    void aDecodedTextEncodesBack()
+    {
+        const QByteArray bytes("\x8A\x8D\x8E\x9A\x9D\x9E\xC8\xCF\xD8\xE8\xEF\xF8 text");
+        QCOMPARE(Windows1250::encode(Windows1250::decode(bytes)), bytes);
+    }
+};
+
+QTEST_GUILESS_MAIN(Windows1250Test)
+#include "tst_windows1250.moc"

@@ -1,0 +1,228 @@
+#include "TestHttpServer.h"
+
+#include <QHostAddress>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+
+#include <sys/socket.h>
+
+namespace {
+
+QByteArray reasonFor(int status)
+{
+    switch (status) {
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 307:
+        return "Temporary Redirect";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
+    }
+}
+
+QByteArray headOf(const TestHttpResponse& response)
+{
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                      (response.reason.isEmpty() ? reasonFor(response.status) : response.reason) + "\r\n";
+    for (const auto& [name, value] : response.headers)
+        head += name + ": " + value + "\r\n";
+    if (response.contentLength)
+        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+    return head;
+}
+
+} // namespace
+
+TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent)
+{
+    m_default = TestHttpResponse::withStatus(404, {});
+    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::accept);
+    m_server.listen(QHostAddress::LocalHost, 0);
+    m_port = m_server.serverPort();
+}
+
+TestHttpServer::~TestHttpServer()
+{
+    dropConnections();
+}
+
+QString TestHttpServer::hostAndPort() const
+{
+    return QStringLiteral("127.0.0.1:%1").arg(m_port);
+}
+
+QString TestHttpServer::url(const QString& pathAndQuery) const
+{
+    return QStringLiteral("http://") + hostAndPort() + pathAndQuery;
+}
+
+void TestHttpServer::route(const QByteArray& pathOrTarget, const TestHttpResponse& response)
+{
+    m_routes.insert(pathOrTarget, response);
+}
+
+void TestHttpServer::setDefaultResponse(const TestHttpResponse& response)
+{
+    m_default = response;
+}
+
+void TestHttpServer::stopListening()
+{
+    m_server.close();
+}
+
+bool TestHttpServer::resumeListening()
+{
+    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, m_port);
+}
+
+void TestHttpServer::holdAnswers(bool hold)
+{
+    m_hold = hold;
+}
+
+void TestHttpServer::releaseHeld()
+{
+    const QList<Held> held = std::exchange(m_held, {});
+    for (const Held& waiting : held)
+        if (waiting.socket)
+            send(waiting.socket, responseFor(waiting.request));
+}
+
+bool TestHttpServer::waitForRequests(int count, int timeoutMs)
+{
+    return QTest::qWaitFor([&] { return m_requests.size() >= count; }, timeoutMs);
+}
+
+void TestHttpServer::dropConnections()
+{
+    const QList<QTcpSocket*> sockets = findChildren<QTcpSocket*>();
+    for (QTcpSocket* socket : sockets) {
+        socket->abort();
+        socket->deleteLater();
+    }
+    m_buffers.clear();
+}
+
+void TestHttpServer::accept()
+{
+    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        socket->setParent(this);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_buffers.remove(socket);
+            socket->deleteLater();
+        });
+    }
+}
+
+void TestHttpServer::readFrom(QTcpSocket* socket)
+{
+    QByteArray& buffer = m_buffers[socket];
+    buffer += socket->readAll();
+    TestHttpRequest request;
+    const qsizetype used = TestHttpRequest::parse(buffer, request);
+    if (used == 0)
+        return;
+    buffer.remove(0, used);
+    // One request per connection: later bytes on it are not read.
+    disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
+    answer(socket, request);
+}
+
+void TestHttpServer::answer(QTcpSocket* socket, const TestHttpRequest& request)
+{
+    m_requests.append(request);
+    const QPointer<QTcpSocket> guard(socket);
+    if (onRequest)
+        onRequest(request);
+    if (!guard)
+        return;
+    if (m_hold) {
+        m_held.append({guard, request});
+        return;
+    }
+    send(socket, responseFor(request));
+}
+
+TestHttpResponse TestHttpServer::responseFor(const TestHttpRequest& request) const
+{
+    const QByteArray target = request.pathAndQuery();
+    if (const auto exact = m_routes.constFind(target); exact != m_routes.cend())
+        return *exact;
+    if (const auto byPath = m_routes.constFind(request.path()); byPath != m_routes.cend())
+        return *byPath;
+    return m_default;
+}
+
+void TestHttpServer::send(QTcpSocket* socket, const TestHttpResponse& response)
+{
+    using Behaviour = TestHttpResponse::Behaviour;
+    switch (response.behaviour) {
+    case Behaviour::Stall:
+        return;
+    case Behaviour::ResetAtOnce:
+        reset(socket);
+        return;
+    case Behaviour::StallMidBody:
+        socket->write(headOf(response) + response.body.left(response.cutAfter));
+        return;
+    case Behaviour::ResetMidBody:
+        socket->write(headOf(response) + response.body.left(response.cutAfter));
+        socket->flush();
+        QTimer::singleShot(response.resetDelayMs, socket, [socket] { reset(socket); });
+        return;
+    case Behaviour::CloseMidBody:
+        socket->write(headOf(response) + response.body.left(response.cutAfter));
+        socket->disconnectFromHost();
+        return;
+    case Behaviour::Answer:
+        break;
+    }
+    if (response.chunkDelayMs <= 0 || response.chunkSize <= 0) {
+        // Written apart, so that a large body is shared with the socket's buffer, not copied.
+        socket->write(headOf(response));
+        socket->write(response.body);
+        socket->disconnectFromHost(); // after everything written
+        return;
+    }
+    socket->write(headOf(response));
+    sendPieces(socket, response, 0);
+}
+
+void TestHttpServer::sendPieces(QTcpSocket* socket, const TestHttpResponse& response, qsizetype offset)
+{
+    if (offset >= response.body.size()) {
+        socket->disconnectFromHost();
+        return;
+    }
+    QTimer::singleShot(response.chunkDelayMs, socket, [this, socket, response, offset] {
+        socket->write(response.body.mid(offset, response.chunkSize));
+        sendPieces(socket, response, offset + response.chunkSize);
+    });
+}
+
+void TestHttpServer::reset(QTcpSocket* socket)
+{
+    // A zero linger time makes the close send RST instead of FIN.
+    const linger noLinger{1, 0};
+    ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
+                 sizeof noLinger);
+    socket->abort();
+}
