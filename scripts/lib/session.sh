@@ -1,3 +1,4 @@
+# shellcheck shell=bash disable=SC2034,SC2154
 # Sourced by scripts/run, scripts/screenshot, scripts/demo and bench/run-startup-bench: starts and stops the
 # development helpdesk server, a private X display and Telvora, drives the windows and waits on conditions.
 # The caller sets $root (the repository's top folder) and runs under `set -euo pipefail`.
@@ -9,7 +10,6 @@ session_dir=""
 session_pids=()
 devserver_url=""
 devserver_viewer=""
-devserver_scripts=""
 devserver_port=""
 devserver_token=""
 telvora_exe=""
@@ -98,7 +98,6 @@ start_devserver() {
   session_pids+=("$pid")
   devserver_url=$(sed -n 's/^listening //p' "$session_dir/devserver.out")
   devserver_viewer=$(sed -n 's/^viewer //p' "$session_dir/devserver.out")
-  devserver_scripts=$(sed -n 's/^scripts //p' "$session_dir/devserver.out")
   devserver_port=${devserver_url%/}
   devserver_port=${devserver_port##*:}
   devserver_token=$(api_state | jq -r .token)
@@ -155,7 +154,7 @@ telvora_running() {
 }
 
 visible_windows() {
-  xdotool search --onlyvisible --pid "$telvora_pid" --name '' 2>/dev/null || true
+  xdotool search --onlyvisible --pid "$telvora_pid" 2>/dev/null || true
 }
 
 # Telvora's main window is the first of its windows to be shown.
