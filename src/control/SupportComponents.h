@@ -20,19 +20,22 @@
 class Dialogs;
 class Presentation;
 
+// What tests replace; the program keeps every default.
+struct SupportOptions
+{
+    QString launcherDirectory;                 // empty: beside our executable
+    std::unique_ptr<IdentitySystem> identity;  // null: this machine
+    Clock clock = systemClock();
+    Sleeper sleeper = threadSleeper();
+    QLocale locale = QLocale::system();
+};
+
 // Everything the main window carries besides its controls: the four helpdesk clients, the
 // launcher, the workstation identity, the three timers and the logic that runs on them.
 class SupportComponents
 {
 public:
-    struct Options
-    {
-        QString launcherDirectory;                 // empty: beside our executable
-        std::unique_ptr<IdentitySystem> identity;  // null: this machine
-        Clock clock = systemClock();
-        Sleeper sleeper = threadSleeper();
-        QLocale locale = QLocale::system();
-    };
+    using Options = SupportOptions;
 
     SupportComponents(const ConnectionSettings& settings, Presentation& presentation, Dialogs& dialogs,
                       Options options = {});

@@ -222,7 +222,7 @@ void TestSupportController::acceptedRequestRunsToConnectedAndEndsWithTheServer()
     QTRY_COMPARE(rig.window.flag, 0);
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QCOMPARE(rig.window.logTexts(),
-             SwitchedOnLines + QStringList{": " + MC::LogParamsObtained, MC::LogSupportOff});
+             (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained, MC::LogSupportOff}));
     QCOMPARE(rig.window.journalOf("status"),
              (QStringList{MC::StatusContacting, MC::StatusWaiting, MC::StatusParamsObtained,
                           MC::StatusClientContacting, MC::StatusEnded}));
@@ -241,7 +241,7 @@ void TestSupportController::refusalSwitchesOffAndWithdraws()
     rig.switchOnAndWait();
     QTRY_COMPARE(rig.window.flag, 0);
 
-    QCOMPARE(rig.window.logTexts(), SwitchedOnLines + QStringList{": " + MC::LogRefused, MC::LogSupportOff});
+    QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{": " + MC::LogRefused, MC::LogSupportOff}));
     QCOMPARE(rig.window.journalOf("status").mid(2), (QStringList{MC::StatusRefused, MC::StatusEnded}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QCOMPARE(rig.viewer.sessionCount(), 0);
@@ -299,8 +299,8 @@ void TestSupportController::launchFailureSwitchesOff()
     rig.switchOnAndWait();
     QTRY_COMPARE(rig.window.flag, 0);
 
-    QCOMPARE(rig.window.logTexts(), SwitchedOnLines + QStringList{": " + MC::LogParamsObtained,
-                                                                  ": " + MC::LogLaunchFailed, MC::LogSupportOff});
+    QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained, ": " + MC::LogLaunchFailed,
+                                            MC::LogSupportOff}));
     QCOMPARE(rig.window.journalOf("status").mid(2),
              (QStringList{MC::StatusParamsObtained, MC::StatusClientContacting, MC::StatusEnded}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
@@ -314,7 +314,7 @@ void TestSupportController::userSwitchOffWhileWaitingStopsThePoll()
     QVERIFY(rig.waitForPolls(2));
     rig.logic().btnSpustitClick();
 
-    QCOMPARE(rig.window.logTexts(), SwitchedOnLines + QStringList{MC::LogSupportOff});
+    QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{MC::LogSupportOff}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QVERIFY(!rig.components->Pocitadlo2().isEnabled());
     QVERIFY(!rig.components->Pocitadlo().isEnabled());
@@ -440,7 +440,7 @@ void TestSupportController::emptyAnswerKeepsPolling()
 void TestSupportController::confirmationUrlCarriesTheIdEncoded()
 {
     Rig rig;
-    rig.server.route(AddPath, TestHttpResponse::ok("A 1&b=2#ř"));
+    rig.server.route(AddPath, TestHttpResponse::ok("A 1&b=2#\xF8") /* ř in windows-1250 */);
     rig.switchOnAndWait();
     QVERIFY(rig.waitForPolls(1));
     QCOMPARE(rig.requestsTo(ConfirmPath).first().pathAndQuery(),
@@ -490,7 +490,7 @@ void TestSupportController::serverEndDuringNextSubmissionWithdrawsBothIds()
     QTest::qWait(10 * rig.settings.connectInterval);
     QCOMPARE(rig.requestsTo(ConfirmPath).size(), polls);
     QCOMPARE(rig.window.logTexts().count(MC::LogRequestSent), 1);
-    QCOMPARE(rig.window.logTexts().mid(7), (QStringList{MC::LogRequestSending, MC::LogSupportOff,
+    QCOMPARE(rig.window.logTexts().mid(6), (QStringList{MC::LogRequestSending, MC::LogSupportOff,
                                                         MC::LogIdAssigned + "B2"}));
 }
 
