@@ -32,6 +32,11 @@ die() {
 session_begin() {
   mkdir -p "$root/build"
   session_dir=$(mktemp -d "$root/build/session.XXXXXX")
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    # Qt wants one, private to the user, and warns without it.
+    mkdir -m 700 "$session_dir/runtime"
+    export XDG_RUNTIME_DIR=$session_dir/runtime
+  fi
 }
 
 # Ends what this session started, newest first, each by its own process ID.
