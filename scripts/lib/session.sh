@@ -1,0 +1,237 @@
+# shellcheck shell=bash disable=SC2034,SC2154
+# Sourced by scripts/run, scripts/screenshot, scripts/demo and bench/run-startup-bench: starts and stops the
+# development helpdesk server, a private X display and Telvora, drives the windows and waits on conditions.
+# The caller sets $root (the repository's top folder) and runs under `set -euo pipefail`.
+
+bin=$root/build/bin
+# The first line of every INI file these scripts write; a file starting otherwise is the user's own.
+ini_marker="; Written by Telvora's scripts for the development helpdesk server; remove this line to keep the file."
+session_dir=""
+session_pids=()
+devserver_url=""
+devserver_viewer=""
+devserver_port=""
+devserver_token=""
+telvora_exe=""
+telvora_pid=""
+main_window=""
+new_window=""
+
+# Loopback must never go through a proxy taken from the environment, neither for curl nor for Telvora.
+export no_proxy="127.0.0.1,localhost${no_proxy:+,$no_proxy}"
+export NO_PROXY=$no_proxy
+
+die() {
+  echo "$(basename "$0"): $*" >&2
+  if declare -F on_failure >/dev/null; then
+    on_failure || true
+  fi
+  exit 1
+}
+
+session_begin() {
+  mkdir -p "$root/build"
+  session_dir=$(mktemp -d "$root/build/session.XXXXXX")
+  if [ -z "${XDG_RUNTIME_DIR:-}" ]; then
+    # Qt wants one, private to the user, and warns without it.
+    mkdir -m 700 "$session_dir/runtime"
+    export XDG_RUNTIME_DIR=$session_dir/runtime
+  fi
+}
+
+# Ends what this session started, newest first, each by its own process ID.
+session_end() {
+  local i pid tries
+  for ((i = ${#session_pids[@]} - 1; i >= 0; i--)); do
+    pid=${session_pids[i]}
+    kill "$pid" 2>/dev/null || continue
+    for ((tries = 0; tries < 50; tries++)); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+  session_pids=()
+  if [ -n "$session_dir" ]; then
+    rm -rf "$session_dir"
+    session_dir=""
+  fi
+}
+
+# wait_for WHAT SECONDS COMMAND...: runs COMMAND until it succeeds; fails the script, naming WHAT, when
+# it has not within SECONDS.
+wait_for() {
+  local what=$1 limit=$2
+  shift 2
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    [ "$SECONDS" -lt "$deadline" ] || die "step failed: $what did not happen within ${limit} s"
+    sleep 0.1
+  done
+}
+
+# Starts a virtual X server on the first free display and points DISPLAY at it.
+start_xvfb() {
+  local fdfile=$session_dir/xvfb.display
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fdfile" 2>"$session_dir/xvfb.log" &
+  session_pids+=($!)
+  wait_for "the virtual X server's start" 15 test -s "$fdfile"
+  DISPLAY=:$(head -n 1 "$fdfile")
+  export DISPLAY
+}
+
+devserver_ready() {
+  [ "$(wc -l <"$session_dir/devserver.out")" -ge 3 ]
+}
+
+# start_devserver HTTP_PORT VIEWER_PORT: starts the development server on loopback (0: any free port).
+# Returns the server's exit code when it ends before listening (1: a port is taken).
+start_devserver() {
+  : >"$session_dir/devserver.out"
+  "$bin/helpdesk-devserver" --host 127.0.0.1 --port "$1" --viewer-port "$2" --prefix /helpdesk/ \
+    >"$session_dir/devserver.out" 2>"$session_dir/devserver.log" &
+  local pid=$! deadline=$((SECONDS + 15)) status=0
+  until devserver_ready; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      wait "$pid" || status=$?
+      return $((status == 0 ? 1 : status))
+    fi
+    [ "$SECONDS" -lt "$deadline" ] || die "step failed: the development helpdesk server did not listen within 15 s"
+    sleep 0.05
+  done
+  session_pids+=("$pid")
+  devserver_url=$(sed -n 's/^listening //p' "$session_dir/devserver.out")
+  devserver_viewer=$(sed -n 's/^viewer //p' "$session_dir/devserver.out")
+  devserver_port=${devserver_url%/}
+  devserver_port=${devserver_port##*:}
+  devserver_token=$(api_state | jq -r .token)
+}
+
+# write_ini FILE: the settings that point Telvora at the running development server.
+write_ini() {
+  cat >"$1" <<EOF
+$ini_marker
+[CONNECTION]
+SERVER=127.0.0.1:$devserver_port
+WEB_PREFIX=/helpdesk/
+[TIMER]
+CONNECT=1000
+OPERATORS=2000
+EOF
+}
+
+# A copy of Telvora of this session's own, with its own INI beside it, so that build/bin/telvora.ini is
+# left alone; hard links when possible. The stand-in remote-control server must lie beside it.
+private_telvora() {
+  local dir=$session_dir/bin name
+  mkdir -p "$dir"
+  for name in telvora Pendrix.dll; do
+    [ -x "$bin/$name" ] || die "$bin/$name is missing: build first (scripts/build build)"
+    ln "$bin/$name" "$dir/$name" 2>/dev/null || cp "$bin/$name" "$dir/$name"
+  done
+  telvora_exe=$dir/telvora
+  write_ini "$dir/telvora.ini"
+}
+
+# start_telvora [inherit]: its output goes into the session's folder, or with "inherit" to the caller's.
+start_telvora() {
+  if [ "${1:-}" = inherit ]; then
+    "$telvora_exe" &
+  else
+    "$telvora_exe" >"$session_dir/telvora.log" 2>&1 &
+  fi
+  telvora_pid=$!
+  session_pids+=("$telvora_pid")
+}
+
+# session_forget PID: a process that has ended and been waited for is not to be ended again.
+session_forget() {
+  local kept=() pid
+  for pid in "${session_pids[@]}"; do
+    [ "$pid" = "$1" ] || kept+=("$pid")
+  done
+  session_pids=("${kept[@]}")
+}
+
+telvora_running() {
+  kill -0 "$telvora_pid" 2>/dev/null
+}
+
+visible_windows() {
+  xdotool search --onlyvisible --pid "$telvora_pid" 2>/dev/null || true
+}
+
+# Telvora's main window is the first of its windows to be shown.
+main_window_shown() {
+  telvora_running || die "Telvora ended unexpectedly; its output: $(cat "$session_dir/telvora.log" 2>/dev/null)"
+  main_window=$(visible_windows | head -n 1)
+  [ -n "$main_window" ]
+}
+
+# A visible window of Telvora's other than the main window: a message box or the information window.
+new_window_shown() {
+  new_window=$(visible_windows | grep -vx "$main_window" | head -n 1 || true)
+  [ -n "$new_window" ]
+}
+
+no_new_window() {
+  ! new_window_shown
+}
+
+# Without a window manager nothing gives focus, so it is set directly; Qt's boxes take only real (XTEST)
+# key events, never synthetic ones sent to a window.
+press_keys() {
+  local window=$1
+  shift
+  xdotool windowfocus --sync "$window"
+  xdotool key --clearmodifiers "$@"
+}
+
+screenshot() {
+  import -window "$1" "$2"
+}
+
+api_state() {
+  curl --silent --show-error --fail-with-body --max-time 5 "${devserver_url}api/state"
+}
+
+# api_post ACTION FIELD=VALUE...
+api_post() {
+  local action=$1 field args=()
+  shift
+  for field in "token=$devserver_token" "$@"; do
+    args+=(--data-urlencode "$field")
+  done
+  local reply
+  reply=$(curl --silent --show-error --fail-with-body --max-time 5 "${args[@]}" "${devserver_url}api/$action") || {
+    echo "POST /api/$action $*: $reply" >&2
+    return 1
+  }
+}
+
+# state_has [JQ_OPTIONS...] FILTER: the server's state satisfies the filter.
+state_has() {
+  api_state | jq -e "$@" >/dev/null 2>&1
+}
+
+# Qt paints a change on its next pass through the event loop; nothing outside can see when that is done,
+# so a picture waits a moment after the condition it shows.
+settle() {
+  sleep 0.5
+}
+
+# The consent box's Yes: its mnemonic follows the language of Qt's button texts ("&Ano", "&Yes").
+yes_key() {
+  case "${LC_ALL:-${LC_MESSAGES:-${LANG:-C}}}" in
+    cs*) echo alt+a ;;
+    *) echo alt+y ;;
+  esac
+}
+
+# Telvora's texts are Czech, and so are the buttons of its boxes on a Czech desktop. The C.UTF-8 character
+# type keeps the C library content where no Czech locale is generated.
+use_czech_locale() {
+  unset LC_ALL LANGUAGE LC_MESSAGES
+  export LANG=cs_CZ.UTF-8 LC_CTYPE=C.UTF-8
+}
