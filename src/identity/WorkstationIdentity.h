@@ -12,7 +12,7 @@ class IdentitySystem;
 class WorkstationIdentity
 {
 public:
-    WorkstationIdentity(); // this machine
+    WorkstationIdentity();                                                // this machine
     explicit WorkstationIdentity(std::unique_ptr<IdentitySystem> system); // null: this machine
     ~WorkstationIdentity();
 

@@ -1,6 +1,6 @@
+#include "FakeIdentitySystem.h"
 #include "identity/IdentitySystem.h"
 #include "identity/WorkstationIdentity.h"
-#include "FakeIdentitySystem.h"
 
 #include <QRegularExpression>
 #include <QTest>
