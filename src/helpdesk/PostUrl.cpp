@@ -17,5 +17,8 @@ QString hostPart(const QString& server)
 QString postUrl(const QString& server, int port, const QString& action)
 {
     const QString authority = port > 0 ? hostPart(server) + QLatin1Char(':') + QString::number(port) : server;
-    return QStringLiteral("http://") + authority + action;
+    // The path is sent as it stands, but an empty prefix leaves it without its leading "/", and joined
+    // to the host that would name another host: the request target always starts at the root.
+    const QString path = action.startsWith(QLatin1Char('/')) ? action : QLatin1Char('/') + action;
+    return QStringLiteral("http://") + authority + path;
 }

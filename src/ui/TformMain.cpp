@@ -60,6 +60,8 @@ Label* makeLabel(QWidget* parent, const char* name, QPoint at, const QString& te
     auto* label = new Label(parent);
     label->setObjectName(QLatin1String(name));
     label->setFont(font);
+    // Texts come from the network (ID, operator count): shown as they are, never as markup.
+    label->setTextFormat(Qt::PlainText);
     label->setText(text);
     label->setAutoFillBackground(true);
     label->setFocusPolicy(Qt::NoFocus);

@@ -117,6 +117,7 @@ private slots:
         QTest::newRow("default") << "/helpdesk/" << QByteArray("POST /helpdesk/request_add.php HTTP/1.1");
         QTest::newRow("no trailing slash") << "/hd" << QByteArray("POST /hdrequest_add.php HTTP/1.1");
         QTest::newRow("deeper") << "/a/b/" << QByteArray("POST /a/b/request_add.php HTTP/1.1");
+        QTest::newRow("empty prefix") << "" << QByteArray("POST /request_add.php HTTP/1.1");
     }
 
     void thePostPathIsSentVerbatim()

@@ -27,6 +27,10 @@ private slots:
                               << "http://[::1]:8080/a.php";
         QTest::newRow("path verbatim") << "H" << 0 << "/hdrequest_add.php?x=1"
                                        << "http://H/hdrequest_add.php?x=1";
+        QTest::newRow("empty prefix stays on the host") << "H:8080" << 0 << "request_add.php"
+                                                        << "http://H:8080/request_add.php";
+        QTest::newRow("prefix without leading slash") << "H" << 0 << "hd/request_add.php"
+                                                      << "http://H/hd/request_add.php";
     }
 
     void build()

@@ -83,6 +83,7 @@ private slots:
     void labelFontsAndColours();
     void longStatusGrowsToTheRightOnOneLine();
     void fixedBoxesHoldTheirText();
+    void serverTextsShowAsTheyAre();
     void lampColours();
     void animationLoopsAndStopsOnFirstFrame();
     void progressPulseWrapsAndDrawsAtOnce();
@@ -298,6 +299,20 @@ void TformMainTest::fixedBoxesHoldTheirText()
     const int titleWidth = QFontMetrics(title->font()).horizontalAdvance(title->text());
     QVERIFY2(titleWidth <= 220, qPrintable(QStringLiteral("title %1 px").arg(titleWidth)));
     QVERIFY(QFontMetrics(title->font()).height() <= 16);
+}
+
+void TformMainTest::serverTextsShowAsTheyAre()
+{
+    // An ID or a count the server sends is shown character for character, never as markup.
+    TformMain window;
+    const QString markup = QStringLiteral("<b>3</b><img src=x>");
+    window.setConnectionId(markup);
+    window.setOperatorCount(markup);
+    for (const char* name : {"labelIDSpojeni", "labelOperators"}) {
+        auto* label = window.findChild<QLabel*>(QLatin1String(name));
+        QVERIFY2(label->sizeHint().width() >= label->fontMetrics().horizontalAdvance(markup), name);
+    }
+    QCOMPARE(window.connectionId(), markup);
 }
 
 void TformMainTest::lampColours()
