@@ -116,9 +116,9 @@ void TestKormidValues::values_data()
                                 << QStringList{ready, QStringLiteral("9:05:03:  ()"),
                                                QStringLiteral("9:05:03: Kormid ")};
     QTest::newRow("typed values") << "typed" << QStringLiteral("Novák, s.r.o.") << "5"
-                                  << ""
+                                  << "5.1, 5.2"
                                   << QStringList{ready, QStringLiteral("9:05:03: Novák, s.r.o. (5)"),
-                                                 QStringLiteral("9:05:03: Kormid ")};
+                                                 QStringLiteral("9:05:03: Kormid 5.1, 5.2")};
     QTest::newRow("stray lines") << "stray-line" << QStringLiteral("Novák a syn") << "KL-2024-0042"
                                  << "5.1.3"
                                  << QStringList{ready, QStringLiteral("9:05:03: Novák a syn (KL-2024-0042)"),
@@ -169,9 +169,9 @@ void TestKormidValues::textForm_data()
     QTest::newRow("integer") << QVariant(42) << "42";
     QTest::newRow("unsigned") << QVariant(4294967295u) << "4294967295";
     QTest::newRow("bytes") << QVariant(QByteArray("5.1")) << "5.1";
-    QTest::newRow("list") << QVariant(QStringList{"a", "b"}) << "";
-    QTest::newRow("list of one") << QVariant(QStringList{"a"}) << "";
-    QTest::newRow("variant list") << QVariant(QVariantList{1, 2}) << "";
+    QTest::newRow("list") << QVariant(QStringList{"Novák", "s.r.o."}) << QStringLiteral("Novák, s.r.o.");
+    QTest::newRow("list of one") << QVariant(QStringList{"a"}) << "a";
+    QTest::newRow("variant list") << QVariant(QVariantList{1, 2}) << "1, 2";
     QTest::newRow("no value") << QVariant() << "";
     QTest::newRow("no text form") << QVariant(QSize(1, 2)) << "";
 }
