@@ -346,8 +346,10 @@ void TformMain::closeEvent(QCloseEvent* event)
 void TformMain::keyPressEvent(QKeyEvent* event)
 {
     // A plain window has no default button of its own: Enter that no control used clicks the toggle.
+    // The log is a multi-line box, which keeps Enter for itself even while it is read only.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_btnSpustit->isEnabled()) {
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_btnSpustit->isEnabled() &&
+        focusWidget() != m_memoLog) {
         m_btnSpustit->click();
         return;
     }

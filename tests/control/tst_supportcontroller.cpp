@@ -182,6 +182,9 @@ private slots:
     void serverEndDuringNextSubmissionWithdrawsBothIds();
     void serverEndWhileCloseQuestionIsOpenNeverSwitchesOn();
     void slowConfirmationIsActedOnOnce();
+    void switchOnAndOffFollowTheirStepsInOrder();
+    void serverEndDuringSwitchOffWithdrawsOnce();
+    void answerArrivingAfterSwitchOffIsNotActedOn();
 };
 
 void TestSupportController::declinedConsentChangesOnlyTheServerLabel()
@@ -533,6 +536,12 @@ void TestSupportController::slowConfirmationIsActedOnOnce()
     slow.chunkSize = 8;
     slow.chunkDelayMs = 15; // the body takes several poll intervals to arrive
     rig.server.route(ConfirmPath, slow);
+    // Qt never re-enters a timer's own slot, so the nested tick comes as a direct call: whatever
+    // delivers it, a tick inside the poll's own fetch must not fetch and act a second time.
+    rig.server.onRequest = [&](const TestHttpRequest& request) {
+        if (request.path() == ConfirmPath)
+            QTimer::singleShot(0, &rig.server, [&] { rig.logic().Pocitadlo2Timer(); });
+    };
     rig.switchOnAndWait();
 
     QTRY_COMPARE(rig.viewer.sessionCount(), 1);
@@ -543,6 +552,100 @@ void TestSupportController::slowConfirmationIsActedOnOnce()
     QCOMPARE(rig.components->ConnectServer().state(), ServerLauncher::State::Watching);
     rig.viewer.disconnectAll();
     QTRY_COMPARE(rig.window.flag, 0);
+}
+
+void TestSupportController::switchOnAndOffFollowTheirStepsInOrder()
+{
+    Rig rig;
+    const QString at = QStringLiteral("log: 9:05:03");
+    rig.switchOnAndWait();
+    QCOMPARE(
+        rig.window.journal,
+        (QStringList{"server: " + rig.settings.serverHost, "animation: start", at + MC::LogRequestSending,
+                     "status: " + MC::StatusContacting, "caption: " + MC::CaptionSwitchOff, "flag: 1",
+                     "lamp: on", at + MC::LogIdAssigned + "A17", "id: A17", at + MC::LogRequestSent,
+                     "status: " + MC::StatusWaiting, at + MC::LogWaiting, "lamp: off"}));
+    QVERIFY(rig.waitForPolls(1));
+
+    // The poll is off and the lamp lit before the withdrawal goes out.
+    bool pollEnabledDuringWithdrawal = true;
+    bool lampDuringWithdrawal = false;
+    rig.server.onRequest = [&](const TestHttpRequest& request) {
+        if (request.path() == DeletePath) {
+            pollEnabledDuringWithdrawal = rig.components->Pocitadlo2().isEnabled();
+            lampDuringWithdrawal = rig.window.lamp;
+        }
+    };
+    const qsizetype before = rig.window.journal.size();
+    rig.logic().btnSpustitClick();
+    QVERIFY(!pollEnabledDuringWithdrawal);
+    QVERIFY(lampDuringWithdrawal);
+    QCOMPARE(
+        rig.window.journal.mid(before),
+        (QStringList{"lamp: on", "caption: " + MC::CaptionSwitchOn, "flag: 0", "status: " + MC::StatusEnded,
+                     at + MC::LogSupportOff, "lamp: off", "animation: stop"}));
+}
+
+void TestSupportController::serverEndDuringSwitchOffWithdrawsOnce()
+{
+    Rig rig;
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+
+    // The remote-control server ends while the user's switch-off waits for its withdrawal; the
+    // withdrawal is answered only once that end has been reported.
+    QTimer release;
+    connect(&release, &QTimer::timeout, &rig.server, [&] {
+        if (rig.components->ConnectServer().state() == ServerLauncher::State::Ready) {
+            release.stop();
+            rig.server.holdAnswers(false);
+            rig.server.releaseHeld();
+        }
+    });
+    rig.server.onRequest = [&](const TestHttpRequest& request) {
+        if (request.path() == DeletePath && !release.isActive()) {
+            rig.server.holdAnswers(true);
+            rig.viewer.disconnectAll();
+            release.start(5);
+        }
+    };
+    rig.logic().btnSpustitClick();
+
+    QCOMPARE(rig.window.flag, 0);
+    QCOMPARE(rig.components->ConnectServer().state(), ServerLauncher::State::Ready);
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+    QCOMPARE(rig.window.logTexts().count(MC::LogSupportOff), 1);
+    QCOMPARE(rig.window.journalOf("flag"), (QStringList{"1", "0"}));
+}
+
+void TestSupportController::answerArrivingAfterSwitchOffIsNotActedOn()
+{
+    Rig rig;
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    // Support is switched off while the poll waits for the operator's answer; the answer arrives
+    // after the withdrawal.
+    rig.server.onRequest = [&](const TestHttpRequest& request) {
+        if (request.path() == ConfirmPath && rig.requestsTo(ConfirmPath).size() == 1) {
+            rig.server.holdAnswers(true);
+            QTimer::singleShot(0, &rig.server, [&] { rig.logic().btnSpustitClick(); });
+        } else if (request.path() == DeletePath) {
+            rig.server.holdAnswers(false);
+            QTimer::singleShot(0, &rig.server, [&] { rig.server.releaseHeld(); });
+        }
+    };
+    rig.switchOnAndWait();
+
+    QTRY_COMPARE(rig.window.flag, 0);
+    QTRY_COMPARE(rig.server.heldCount(), 0);
+    QTRY_VERIFY(!rig.window.lamp);
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+    QCOMPARE(rig.viewer.sessionCount(), 0);
+    QVERIFY(!rig.window.logTexts().contains(": " + MC::LogParamsObtained));
+    QCOMPARE(rig.components->ConnectServer().state(), ServerLauncher::State::Ready);
+    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
 }
 
 QTEST_GUILESS_MAIN(TestSupportController)

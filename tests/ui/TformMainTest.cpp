@@ -454,19 +454,19 @@ void TformMainTest::enterAndAltZClickTheToggle()
     QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(handlers.clicks, 2);
 
-    // The read-only log has no use for Enter, so it still reaches the toggle.
+    // The log is a multi-line box: Enter there belongs to it, so a user who clicked into it to copy
+    // a line cannot switch support by accident. Other keys do nothing either.
     log->setFocus();
     QTRY_COMPARE(QApplication::focusWidget(), log);
     QTest::keyClick(log, Qt::Key_Return);
-    QCOMPARE(handlers.clicks, 3);
-    // Other keys do nothing.
+    QTest::keyClick(log, Qt::Key_Enter, Qt::KeypadModifier);
     QTest::keyClick(log, Qt::Key_Z);
     QTest::keyClick(log, Qt::Key_Space);
-    QCOMPARE(handlers.clicks, 3);
+    QCOMPARE(handlers.clicks, 2);
 
     // A mnemonic presses the button and releases it a moment later, as a click by hand would.
     QTest::keyClick(&window, Qt::Key_Z, Qt::AltModifier);
-    QTRY_COMPARE(handlers.clicks, 4);
+    QTRY_COMPARE(handlers.clicks, 3);
 
     window.setButtonCaption(QStringLiteral("Vypnout podporu"));
     QCOMPARE(button->text(), QStringLiteral("Vypnout podporu"));
@@ -478,9 +478,9 @@ void TformMainTest::enterAndAltZClickTheToggle()
 
     // Had either Alt+Z started a click, it would land before this one.
     QTest::mouseClick(button, Qt::LeftButton);
-    QCOMPARE(handlers.clicks, 5);
+    QCOMPARE(handlers.clicks, 4);
     QTest::keyClick(button, Qt::Key_Return);
-    QCOMPARE(handlers.clicks, 6);
+    QCOMPARE(handlers.clicks, 5);
 }
 
 void TformMainTest::closeAsksTheLogic()
