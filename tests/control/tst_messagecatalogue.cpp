@@ -1,0 +1,96 @@
+#include "control/MessageCatalogue.h"
+
+#include <QTest>
+
+// The texts users and the helpdesk know, character for character: a changed letter, a lost
+// diacritic, a "..." in place of " ..." or a CR LF in place of the questions' LF CR is a fault even
+// where nothing else would notice it.
+class TestMessageCatalogue : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void textsAreExact_data();
+    void textsAreExact();
+};
+
+void TestMessageCatalogue::textsAreExact_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("LogReady") << MessageCatalogue::LogReady
+                              << QStringLiteral(": Vzdálená podpora systému Kormid připravena...");
+    QTest::newRow("LogRequestSending")
+        << MessageCatalogue::LogRequestSending << QStringLiteral(": Zaslání požadavku o vzdálenou pomoc...");
+    QTest::newRow("LogIpError") << MessageCatalogue::LogIpError
+                                << QStringLiteral(" Chyba při načítání IP adresy (");
+    QTest::newRow("LogIdAssigned") << MessageCatalogue::LogIdAssigned << QStringLiteral(": Přidělené ID: ");
+    QTest::newRow("LogConnectFailed")
+        << MessageCatalogue::LogConnectFailed
+        << QStringLiteral(": Nepodařilo se navázat spojení se vzdáleným počítačem...");
+    QTest::newRow("LogRequestSent") << MessageCatalogue::LogRequestSent
+                                    << QStringLiteral(": Požadavek odeslán...");
+    QTest::newRow("LogWaiting") << MessageCatalogue::LogWaiting
+                                << QStringLiteral(": Čekání na odpověď vzdáleného počítače...");
+    QTest::newRow("LogCancelFailed") << MessageCatalogue::LogCancelFailed
+                                     << QStringLiteral(": Nepodařilo se korektně zrušit požadavek ...");
+    QTest::newRow("LogSupportOff") << MessageCatalogue::LogSupportOff
+                                   << QStringLiteral(": Vzdálená podpora byla vypnuta ...");
+    QTest::newRow("LogParamsObtained")
+        << MessageCatalogue::LogParamsObtained << QStringLiteral("Parametry připojení byly získány");
+    QTest::newRow("LogRefused") << MessageCatalogue::LogRefused
+                                << QStringLiteral("Spojení bylo odmítnuto vzdáleným počítačem!");
+    QTest::newRow("LogLaunchFailed") << MessageCatalogue::LogLaunchFailed
+                                     << QStringLiteral("Při navazování komunikace nastala chyba!");
+    QTest::newRow("StatusReady") << MessageCatalogue::StatusReady << QStringLiteral("Připraven");
+    QTest::newRow("StatusContacting") << MessageCatalogue::StatusContacting
+                                      << QStringLiteral("Pokus o kontaktování vzdáleného počítače...");
+    QTest::newRow("StatusWaiting") << MessageCatalogue::StatusWaiting
+                                   << QStringLiteral("Čekání na odpověď vzdáleného počítače...");
+    QTest::newRow("StatusParamsObtained")
+        << MessageCatalogue::StatusParamsObtained << QStringLiteral("Parametry připojení získány...");
+    QTest::newRow("StatusClientContacting")
+        << MessageCatalogue::StatusClientContacting << QStringLiteral("Kontaktuje se vzdálený klient...");
+    QTest::newRow("StatusRefused") << MessageCatalogue::StatusRefused
+                                   << QStringLiteral("Spojení bylo odmítnuto...");
+    QTest::newRow("StatusEnded") << MessageCatalogue::StatusEnded
+                                 << QStringLiteral("Pokus o navázání spojení ukončen...");
+    QTest::newRow("CaptionSwitchOff")
+        << MessageCatalogue::CaptionSwitchOff << QStringLiteral("Vypnout podporu");
+    QTest::newRow("CaptionSwitchOn") << MessageCatalogue::CaptionSwitchOn
+                                     << QStringLiteral("Zapnout podporu");
+    QTest::newRow("ConsentCaption") << MessageCatalogue::ConsentCaption
+                                    << QStringLiteral("Zapnutí vzdálené podpory");
+    QTest::newRow("ConsentText")
+        << MessageCatalogue::ConsentText
+        << QStringLiteral(
+               "V případě, že se rozhodnete pokračovat, budou z vašeho počítače odeslány informace, které "
+               "poslouží \n\rvzdálené straně k vaší identifikaci a k získání základních parametrů "
+               "systému.\n\r\n\rKonkrétně se jedná o tyto údaje:\n\rIP adresa, jméno, společnost, jazyk, "
+               "verze Kormid a verze operačního systému.\n\r\n\rKromě toho vzdálená podpora dočasně "
+               "zpřístupní vaší pracovní plochu a souborový systém.\n\r\n\rPřejete si pokračovat a ZAPNOUT "
+               "vzdálenou podporu?");
+    QTest::newRow("CloseCaption") << MessageCatalogue::CloseCaption << QStringLiteral("Ukončení programu");
+    QTest::newRow("CloseText") << MessageCatalogue::CloseText
+                               << QStringLiteral(
+                                      "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a "
+                                      "program ukončit?\n\r\n\rUPOZORNĚNÍ: Ukončení aplikace nebude mít vliv "
+                                      "na případnou, již započatou, komunikaci!");
+    QTest::newRow("WinsockDown") << MessageCatalogue::WinsockDown << QStringLiteral("Winsock neodpovídá.");
+    QTest::newRow("LanguageCode") << MessageCatalogue::LanguageCode << QStringLiteral("cz");
+    QTest::newRow("InitialCaption") << MessageCatalogue::InitialCaption << QStringLiteral("&Zapnout podporu");
+    QTest::newRow("IdUnassigned") << MessageCatalogue::IdUnassigned
+                                  << QStringLiteral("nebylo dosud přiděleno");
+    QTest::newRow("ServerUnknown") << MessageCatalogue::ServerUnknown << QStringLiteral("neznámý");
+}
+
+void TestMessageCatalogue::textsAreExact()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    QCOMPARE(text, expected);
+}
+
+QTEST_GUILESS_MAIN(TestMessageCatalogue)
+#include "tst_messagecatalogue.moc"
