@@ -76,15 +76,17 @@ QList<double> curlTimes(const QString& url, int runs)
     return times;
 }
 
+constexpr int Blocks = 10;
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QList<Case> cases = {
-        {"4 KiB", "/4k", 4 * 1024, 300},
-        {"1 MiB", "/1m", 1024 * 1024, 60},
-        {"8 MiB - 1 KiB", "/8m", 8 * 1024 * 1024 - 1024, 15},
+        {"4 KiB", "/4k", 4 * 1024, 100},
+        {"1 MiB", "/1m", 1024 * 1024, 30},
+        {"8 MiB - 1 KiB", "/8m", 8 * 1024 * 1024 - 1024, 8},
     };
     // The server gets a thread of its own, so that neither client shares one with it.
     QThread serverThread;
@@ -117,11 +119,22 @@ int main(int argc, char** argv)
         const QString url = server.url(QString::fromLatin1(c.path));
         client.item() = {url, "<begin>", "<operators>", "</operators>", {}, false};
         ourTimes(client, 2, correct); // warm-up
-        const Figures ours = figuresOf(ourTimes(client, c.runs, correct));
-        const Figures theirs = figuresOf(curlTimes(url, c.runs));
+        // Blocks of each, alternating which goes first, so a change in the machine's load meanwhile
+        // weighs on both alike.
+        QList<double> ourRuns;
+        QList<double> curlRuns;
+        for (int block = 0; block < Blocks; ++block) {
+            if (block % 2 == 0)
+                ourRuns += ourTimes(client, c.runs, correct);
+            curlRuns += curlTimes(url, c.runs);
+            if (block % 2 == 1)
+                ourRuns += ourTimes(client, c.runs, correct);
+        }
+        const Figures ours = figuresOf(ourRuns);
+        const Figures theirs = figuresOf(curlRuns);
         out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
                    .arg(QString::fromLatin1(c.name), -14)
-                   .arg(c.runs, 5)
+                   .arg(c.runs * Blocks, 5)
                    .arg(ours.best, 10, 'f', 3)
                    .arg(theirs.best, 10, 'f', 3)
                    .arg(theirs.best > 0 ? ours.best / theirs.best : 0, 6, 'f', 2)

@@ -3,15 +3,15 @@
 #include "ui/QtDialogs.h"
 #include "ui/TformMain.h"
 #include "ui/Translations.h"
+#include "ui/UiPictures.h"
 
 #include <QApplication>
-#include <QIcon>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telvora"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    QApplication::setWindowIcon(uiIcon("icon"));
     installTranslations(app);
 
     const ConnectionSettings settings =

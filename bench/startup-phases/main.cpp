@@ -9,13 +9,13 @@
 #include "ui/TformMain.h"
 #include "ui/Translations.h"
 #include "ui/UiFonts.h"
+#include "ui/UiPictures.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFontDatabase>
-#include <QIcon>
 #include <QTimer>
 
 #include <cstdio>
@@ -87,7 +87,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telvora"));
     clock.lap("application");
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    QApplication::setWindowIcon(uiIcon("icon"));
     clock.lap("window-icon");
     installTranslations(app);
     clock.lap("translations");

@@ -1,8 +1,9 @@
 #include "IniFile.h"
 
+#include "helpdesk/Windows1250.h"
+
 #include <QFile>
 #include <QSet>
-#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -13,8 +14,7 @@ QString decode(const QByteArray& bytes)
     static const QByteArray utf8Bom("\xEF\xBB\xBF");
     if (bytes.startsWith(utf8Bom))
         return QString::fromUtf8(bytes.mid(utf8Bom.size()));
-    QStringDecoder fromWindows1250("windows-1250");
-    return fromWindows1250.decode(bytes);
+    return Windows1250::decode(bytes);
 }
 
 QString foldedName(const QString& name)

@@ -1,45 +1,73 @@
 #include "Windows1250.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
+#include <array>
 
 namespace {
 
-// ICU marks a character it cannot encode with the substitute byte 0x1A.
-constexpr char IcuSubstitute = '\x1a';
+// The characters of bytes 0x80 to 0xFF; below 0x80 the code page is ASCII. The five bytes it leaves
+// unassigned stand for the C1 controls of the same number, so every byte survives a round trip.
+// Our own table rather than the system's converter: the converter's data costs the start-up a
+// megabyte of memory for a 128-entry table.
+constexpr std::array<char16_t, 128> HighHalf = {
+    0x20AC, 0x0081, 0x201A, 0x0083, 0x201E, 0x2026, 0x2020, 0x2021, //
+    0x0088, 0x2030, 0x0160, 0x2039, 0x015A, 0x0164, 0x017D, 0x0179, //
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, //
+    0x0098, 0x2122, 0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, //
+    0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6, 0x00A7, //
+    0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, //
+    0x00B0, 0x00B1, 0x02DB, 0x0142, 0x00B4, 0x00B5, 0x00B6, 0x00B7, //
+    0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, //
+    0x0154, 0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, //
+    0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD, 0x00CE, 0x010E, //
+    0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, //
+    0x0158, 0x016E, 0x00DA, 0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, //
+    0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7, //
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, //
+    0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4, 0x0151, 0x00F6, 0x00F7, //
+    0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9, //
+};
 
-QByteArray encodeWithIcu(QStringView text)
+constexpr char16_t HighestMapped = 0x2122;
+
+// The byte of each character up to the highest one the table holds; 0 where there is none.
+const std::array<unsigned char, HighestMapped + 1>& bytesOfCharacters()
 {
-    QStringEncoder encoder("windows-1250");
-    return encoder.encode(text);
+    static const auto table = [] {
+        std::array<unsigned char, HighestMapped + 1> bytes{};
+        for (char16_t ascii = 0; ascii < 0x80; ++ascii)
+            bytes[ascii] = static_cast<unsigned char>(ascii);
+        for (size_t i = 0; i < HighHalf.size(); ++i)
+            bytes[HighHalf[i]] = static_cast<unsigned char>(0x80 + i);
+        return bytes;
+    }();
+    return table;
 }
 
 } // namespace
 
 QByteArray Windows1250::encode(const QString& text)
 {
-    QByteArray bytes = encodeWithIcu(text);
-    if (!bytes.contains(IcuSubstitute))
-        return bytes;
-    if (!text.contains(QChar(IcuSubstitute)))
-        return bytes.replace(IcuSubstitute, '?');
-
-    // The text holds a real 0x1A as well: tell it from the substitutes character by character.
+    const auto& bytes = bytesOfCharacters();
     QByteArray out;
-    out.reserve(bytes.size());
-    for (qsizetype i = 0; i < text.size();) {
-        const qsizetype length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
-        const QStringView character = QStringView(text).mid(i, length);
-        const QByteArray encoded = encodeWithIcu(character);
-        const bool unencodable = encoded == QByteArray(1, IcuSubstitute) && character != QChar(IcuSubstitute);
-        out += unencodable ? QByteArray("?") : encoded;
-        i += length;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t unit = text.at(i).unicode();
+        // A pair of surrogates is one character beyond the table: one "?".
+        if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        const bool mapped = unit <= HighestMapped && (unit == 0 || bytes[unit] != 0);
+        out += mapped ? static_cast<char>(bytes[unit]) : '?';
     }
     return out;
 }
 
 QString Windows1250::decode(const QByteArray& bytes)
 {
-    QStringDecoder decoder("windows-1250");
-    return decoder.decode(bytes);
+    QString text(bytes.size(), Qt::Uninitialized);
+    QChar* out = text.data();
+    for (const char byte : bytes) {
+        const auto value = static_cast<unsigned char>(byte);
+        *out++ = QChar(value < 0x80 ? char16_t(value) : HighHalf[value - 0x80]);
+    }
+    return text;
 }

@@ -7,11 +7,11 @@
 #include "SearchAnimation.h"
 #include "TformNapoveda.h"
 #include "UiFonts.h"
+#include "UiPictures.h"
 
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
-#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
@@ -86,7 +86,7 @@ TformMain::TformMain(QWidget* parent)
     setupUiFonts();
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(QStringLiteral("Vzdálená podpora uživatelů systému Kormid"));
-    setWindowIcon(QIcon(QStringLiteral(":/pictures/icon.png")));
+    setWindowIcon(uiIcon("icon"));
     setFont(uiFont(UiFace::MsSansSerif, 11));
     setFixedSize(357, 256);
 
@@ -113,7 +113,7 @@ void TformMain::createTop()
 
     auto* imageLogo = new QLabel(m_panelTop);
     imageLogo->setObjectName(QStringLiteral("imageLogo"));
-    imageLogo->setPixmap(QPixmap(QStringLiteral(":/pictures/logo.png")));
+    imageLogo->setPixmap(uiPicture("logo"));
     imageLogo->move(2, 2);
     imageLogo->adjustSize();
 
@@ -166,7 +166,7 @@ void TformMain::createMain()
     m_btnSpustit->setObjectName(QStringLiteral("btnSpustit"));
     m_btnSpustit->setFont(uiFont(UiFace::Tahoma, 11));
     m_btnSpustit->setText(QStringLiteral("&Zapnout podporu"));
-    m_btnSpustit->setIcon(QIcon(QStringLiteral(":/pictures/glyph.png")));
+    m_btnSpustit->setIcon(uiIcon("glyph"));
     m_btnSpustit->setIconSize(QSize(16, 16));
     m_btnSpustit->setGeometry(216, 52, 131, 25);
     m_btnSpustit->setDefault(true);

@@ -1,5 +1,7 @@
 #include "helpdesk/Windows1250.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTest>
 
 class Windows1250Test : public QObject
@@ -17,6 +19,7 @@ private slots:
         QTest::newRow("euro sign") << "€" << QByteArray("\x80");
         QTest::newRow("unencodable becomes ?") << "a中b" << QByteArray("a?b");
         QTest::newRow("one ? for a character beyond the BMP") << "x😀y" << QByteArray("x?y");
+        QTest::newRow("lone surrogates") << QString(QChar(0xD83D)) + "a" + QChar(0xDE00) << QByteArray("?a?");
         QTest::newRow("a real 0x1A stays") << QString(QChar(0x1a)) + "中" << QByteArray("\x1a?");
         QTest::newRow("empty") << "" << QByteArray();
     }
@@ -37,6 +40,35 @@ private slots:
         QCOMPARE(text.size(), 256);
         QCOMPARE(text.mid(0xF8, 1), QStringLiteral("ř"));
         QCOMPARE(text.mid(0x9E, 1), QStringLiteral("ž"));
+    }
+
+    // Our table against the system's converter, every byte and every character of the BMP.
+    void everyByteDecodesAsTheSystemConverterDoes()
+    {
+        QByteArray all;
+        for (int byte = 0; byte < 256; ++byte)
+            all += char(byte);
+        QStringDecoder system("windows-1250");
+        QCOMPARE(Windows1250::decode(all), QString(system.decode(all)));
+    }
+
+    void everyCharacterEncodesAsTheSystemConverterDoes()
+    {
+        QString all;
+        QByteArray expected;
+        QStringEncoder system("windows-1250");
+        for (char32_t code = 0; code < 0x10000; ++code) {
+            if (QChar::isSurrogate(code))
+                continue;
+            const QChar character{char16_t(code)};
+            all += character;
+            const QByteArray byte = system.encode(QStringView(&character, 1));
+            // The converter marks an unencodable character with 0x1A and drops one that is invisible;
+            // both are "?" for us.
+            const bool unencodable = byte.isEmpty() || (byte == "\x1a" && code != 0x1a);
+            expected += unencodable ? QByteArray("?") : byte;
+        }
+        QCOMPARE(Windows1250::encode(all), expected);
     }
 
     void aDecodedTextEncodesBack()
