@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTextStream>
 #include <QThread>
 
@@ -76,6 +77,34 @@ QList<double> curlTimes(const QString& url, int runs)
     return times;
 }
 
+// The same GET over a bare QTcpSocket on this thread, the body read until the server closes: what Qt's
+// socket layer costs with nothing of the network manager on top.
+QList<double> socketTimes(const QUrl& url, qsizetype size, int runs, bool& correct)
+{
+    const QByteArray request = "GET " + url.path().toLatin1() +
+                               " HTTP/1.1\r\nHost: " + url.host().toLatin1() +
+                               "\r\nUser-Agent: WebData\r\n\r\n";
+    QList<double> times;
+    for (int run = 0; run < runs; ++run) {
+        QElapsedTimer clock;
+        clock.start();
+        QTcpSocket socket;
+        QByteArray received;
+        received.reserve(size + 1024);
+        QEventLoop loop;
+        QObject::connect(&socket, &QTcpSocket::readyRead, &loop, [&] { received += socket.readAll(); });
+        QObject::connect(&socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+        QObject::connect(&socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+        socket.connectToHost(url.host(), quint16(url.port()));
+        socket.write(request);
+        loop.exec();
+        received += socket.readAll();
+        times.append(clock.nsecsElapsed() / 1e6);
+        correct = correct && received.endsWith("</operators>") && received.size() > size;
+    }
+    return times;
+}
+
 constexpr int Blocks = 10;
 
 } // namespace
@@ -101,16 +130,14 @@ int main(int argc, char** argv)
     ScannedFetchClient client(*network);
 
     QTextStream out(stdout);
-    // Best and median milliseconds per fetch; the best is the least disturbed by other load.
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+    // Milliseconds per fetch: the best is the least disturbed by other load, the median the typical.
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
                .arg(QStringLiteral("body"), -14)
+               .arg(QStringLiteral("client"), -26)
                .arg(QStringLiteral("runs"), 5)
-               .arg(QStringLiteral("ours best"), 10)
-               .arg(QStringLiteral("curl best"), 10)
-               .arg(QStringLiteral("ratio"), 6)
-               .arg(QStringLiteral("ours median"), 12)
-               .arg(QStringLiteral("curl median"), 12)
-               .arg(QStringLiteral("ratio"), 6);
+               .arg(QStringLiteral("best"), 8)
+               .arg(QStringLiteral("median"), 8)
+               .arg(QStringLiteral("x curl (best, median)"), 22);
     bool correct = true;
     const QStringList only = app.arguments().mid(1); // e.g. "/8m": run only these cases
     for (const Case& c : cases) {
@@ -119,28 +146,40 @@ int main(int argc, char** argv)
         const QString url = server.url(QString::fromLatin1(c.path));
         client.item() = {url, "<begin>", "<operators>", "</operators>", {}, false};
         ourTimes(client, 2, correct); // warm-up
-        // Blocks of each, alternating which goes first, so a change in the machine's load meanwhile
-        // weighs on both alike.
+        // Blocks of each, in turn going first, so a change in the machine's load meanwhile weighs on all
+        // of them alike.
         QList<double> ourRuns;
         QList<double> curlRuns;
+        QList<double> socketRuns;
         for (int block = 0; block < Blocks; ++block) {
-            if (block % 2 == 0)
-                ourRuns += ourTimes(client, c.runs, correct);
-            curlRuns += curlTimes(url, c.runs);
-            if (block % 2 == 1)
-                ourRuns += ourTimes(client, c.runs, correct);
+            for (int turn = 0; turn < 3; ++turn) {
+                switch ((block + turn) % 3) {
+                case 0:
+                    ourRuns += ourTimes(client, c.runs, correct);
+                    break;
+                case 1:
+                    curlRuns += curlTimes(url, c.runs);
+                    break;
+                default:
+                    socketRuns += socketTimes(QUrl(url), c.size, c.runs, correct);
+                }
+            }
         }
-        const Figures ours = figuresOf(ourRuns);
-        const Figures theirs = figuresOf(curlRuns);
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
-                   .arg(QString::fromLatin1(c.name), -14)
-                   .arg(c.runs * Blocks, 5)
-                   .arg(ours.best, 10, 'f', 3)
-                   .arg(theirs.best, 10, 'f', 3)
-                   .arg(theirs.best > 0 ? ours.best / theirs.best : 0, 6, 'f', 2)
-                   .arg(ours.median, 12, 'f', 3)
-                   .arg(theirs.median, 12, 'f', 3)
-                   .arg(theirs.median > 0 ? ours.median / theirs.median : 0, 6, 'f', 2);
+        const Figures curl = figuresOf(curlRuns);
+        const auto row = [&](const QString& name, const QList<double>& runs) {
+            const Figures figures = figuresOf(runs);
+            out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
+                       .arg(QString::fromLatin1(c.name), -14)
+                       .arg(name, -26)
+                       .arg(runs.size(), 5)
+                       .arg(figures.best, 8, 'f', 3)
+                       .arg(figures.median, 8, 'f', 3)
+                       .arg(curl.best > 0 ? figures.best / curl.best : 0, 10, 'f', 2)
+                       .arg(curl.median > 0 ? figures.median / curl.median : 0, 11, 'f', 2);
+        };
+        row(QStringLiteral("fetch and scan (ours)"), ourRuns);
+        row(QStringLiteral("curl"), curlRuns);
+        row(QStringLiteral("bare QTcpSocket, no scan"), socketRuns);
         out.flush();
     }
     serverThread.quit();
