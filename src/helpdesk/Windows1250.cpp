@@ -29,13 +29,11 @@ constexpr std::array<char16_t, 128> HighHalf = {
 
 constexpr char16_t HighestMapped = 0x2122;
 
-// The byte of each character up to the highest one the table holds; 0 where there is none.
-const std::array<unsigned char, HighestMapped + 1>& bytesOfCharacters()
+// The high-half byte of each character up to the highest one the table holds; 0 where there is none.
+const std::array<unsigned char, HighestMapped + 1>& highBytesOfCharacters()
 {
     static const auto table = [] {
         std::array<unsigned char, HighestMapped + 1> bytes{};
-        for (char16_t ascii = 0; ascii < 0x80; ++ascii)
-            bytes[ascii] = static_cast<unsigned char>(ascii);
         for (size_t i = 0; i < HighHalf.size(); ++i)
             bytes[HighHalf[i]] = static_cast<unsigned char>(0x80 + i);
         return bytes;
@@ -47,7 +45,7 @@ const std::array<unsigned char, HighestMapped + 1>& bytesOfCharacters()
 
 QByteArray Windows1250::encode(const QString& text)
 {
-    const auto& bytes = bytesOfCharacters();
+    const auto& highBytes = highBytesOfCharacters();
     QByteArray out;
     out.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -55,8 +53,12 @@ QByteArray Windows1250::encode(const QString& text)
         // A pair of surrogates is one character beyond the table: one "?".
         if (QChar::isHighSurrogate(unit) && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
             ++i;
-        const bool mapped = unit <= HighestMapped && (unit == 0 || bytes[unit] != 0);
-        out += mapped ? static_cast<char>(bytes[unit]) : '?';
+        if (unit < 0x80)
+            out += static_cast<char>(unit);
+        else if (unit <= HighestMapped && highBytes[unit] != 0)
+            out += static_cast<char>(highBytes[unit]);
+        else
+            out += '?';
     }
     return out;
 }
