@@ -1,6 +1,7 @@
 // Fetch and scan of bodies of several sizes from a loopback server, against curl fetching the same URLs.
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
+#include "helpdesk/WireUrl.h"
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -46,13 +47,13 @@ Figures figuresOf(QList<double> values)
     return {values.first(), values.at(values.size() / 2)};
 }
 
-QList<double> ourTimes(ScannedFetchClient& client, int runs, bool& correct)
+QList<double> ourTimes(ScannedFetchClient& client, const ScannedFetch& fetch, int runs, bool& correct)
 {
     QList<double> times;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        const ScanResult result = client.FetchScanned();
+        const ScanResult result = client.FetchScanned(fetch);
         times.append(clock.nsecsElapsed() / 1e6);
         correct = correct && result.text == QStringLiteral("42");
     }
@@ -144,8 +145,8 @@ int main(int argc, char** argv)
         if (!only.isEmpty() && !only.contains(QString::fromLatin1(c.path)))
             continue;
         const QString url = server.url(QString::fromLatin1(c.path));
-        client.item() = {url, "<begin>", "<operators>", "</operators>", {}, false};
-        ourTimes(client, 2, correct); // warm-up
+        const ScannedFetch fetch{wireUrl(url), {"<begin>", "<operators>", "</operators>"}};
+        ourTimes(client, fetch, 2, correct); // warm-up
         // Blocks of each, in turn going first, so a change in the machine's load meanwhile weighs on all
         // of them alike.
         QList<double> ourRuns;
@@ -155,7 +156,7 @@ int main(int argc, char** argv)
             for (int turn = 0; turn < 3; ++turn) {
                 switch ((block + turn) % 3) {
                 case 0:
-                    ourRuns += ourTimes(client, c.runs, correct);
+                    ourRuns += ourTimes(client, fetch, c.runs, correct);
                     break;
                 case 1:
                     curlRuns += curlTimes(url, c.runs);

@@ -3,7 +3,8 @@
 #include <QString>
 #include <QStringList>
 
-// Every fixed text the support logic shows or logs, exactly as the helpdesk and users know it.
+// Every fixed text the program shows or logs, exactly as the helpdesk and users know it: the windows
+// take theirs from here too.
 // "\n\r" (line feed, then carriage return) in the two questions is deliberate: it is what the texts
 // have always carried, and the message box shows each pair as one line break.
 namespace MessageCatalogue {
@@ -41,6 +42,7 @@ inline const QString CloseCaption = QStringLiteral("Ukončení programu");
 inline const QString CloseText = QStringLiteral(
     "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: "
     "Ukončení aplikace nebude mít vliv na případnou, již započatou, komunikaci!");
+inline const QString SendErrorCaption = QStringLiteral("Error");
 inline const QString WinsockDown = QStringLiteral("Winsock neodpovídá.");
 inline const QString LanguageCode = QStringLiteral("cz");
 inline const QString InitialCaption = QStringLiteral("&Zapnout podporu");
@@ -50,6 +52,31 @@ inline const QString IdUnassigned = QStringLiteral("nebylo dosud přiděleno");
 inline const QString ServerUnknown = QStringLiteral("neznámý");
 inline const QString CountUnknown = QStringLiteral("?");
 inline const QString DurationZero = QStringLiteral("00:00:00");
+
+// The fixed texts of the main window (formMain) and the information window (formNapoveda).
+inline const QString WindowTitle = QStringLiteral("Vzdálená podpora uživatelů systému Kormid");
+inline const QString MainHeading = QStringLiteral("Vzdálená podpora systému Kormid"); // labelPopis
+inline const QString MainDescription = QStringLiteral(                                // labelPodporaPopis
+    "Vzdálená podpora umožní pracovníkům technické podpory dočasný přístup k vaší pracovní ploše a "
+    "souborovému systému.");
+inline const QString MoreInformation = QStringLiteral("...více informací");      // labelViceInformaci
+inline const QString StatusLabel = QStringLiteral("Stav:");                      // labelStavL
+inline const QString DurationLabel = QStringLiteral("Trvání:");                  // labelTrvaniL
+inline const QString IdLabel = QStringLiteral("ID spojení:");                    // labelIDl
+inline const QString ServerLabel = QStringLiteral("Server:");                    // labelServer
+inline const QString OperatorsLabel = QStringLiteral("Počet aktiv. operátorů:"); // labelPocetOps
+inline const QString InformationPurpose = QStringLiteral(                        // labelPodporaPopis
+    "Vzdálená podpora uživatelů systému Kormid, umožňuje pracovníkům technické podpory dočasný přístup k "
+    "pracovní ploše a souborovému systému klientova počítače za účelem pomoci při řešení problémů.");
+inline const QString InformationConsent = QStringLiteral( // labelPodporaPopis2
+    "Každý takový přístup musí být vždy iniciován ze strany klienta. Nehrozí zde tedy riziko, že by "
+    "kdokoliv mohl do počítače přistupovat bez klientova vědomí a přičinění. Komunikační nástroj je aktivní "
+    "vždy pouze v požadovanou chvíli. ");
+inline const QString InformationNoService =
+    QStringLiteral("V systému trvale neběží žádná služba."); // labelPodporaPopis3
+inline const QString InformationPorts = QStringLiteral(      // labelPodporaPopis4
+    "Pro správný běh programu je nutné povolit odchozí spojení z vnitřní sítě na portech 5501 až 5509.");
+inline const QString CloseButton = QStringLiteral("Zavřít"); // btnZavrit
 
 // Every text above, for checks that must cover the whole catalogue.
 inline QStringList allTexts()
@@ -79,13 +106,28 @@ inline QStringList allTexts()
             ConsentText,
             CloseCaption,
             CloseText,
+            SendErrorCaption,
             WinsockDown,
             LanguageCode,
             InitialCaption,
             IdUnassigned,
             ServerUnknown,
             CountUnknown,
-            DurationZero};
+            DurationZero,
+            WindowTitle,
+            MainHeading,
+            MainDescription,
+            MoreInformation,
+            StatusLabel,
+            DurationLabel,
+            IdLabel,
+            ServerLabel,
+            OperatorsLabel,
+            InformationPurpose,
+            InformationConsent,
+            InformationNoService,
+            InformationPorts,
+            CloseButton};
 }
 
 } // namespace MessageCatalogue

@@ -4,21 +4,20 @@
 #include "helpdesk/ScannedFetchClient.h"
 #include "MessageCatalogue.h"
 #include "Presentation.h"
+#include "ReentryGuard.h"
 
-#include <QScopedValueRollback>
-
-OperatorCount::OperatorCount(ScannedFetchClient& operators, Presentation& presentation,
-                             const QString& serverHost, const QString& webPrefix)
-    : m_operators(operators), m_presentation(presentation), m_serverHost(serverHost), m_webPrefix(webPrefix)
+OperatorCount::OperatorCount(ScannedFetchClient& countFetch, Presentation& window, const QString& serverHost,
+                             const QString& webPrefix)
+    : m_countFetch(countFetch), m_window(window), m_serverHost(serverHost), m_webPrefix(webPrefix)
 {}
 
 void OperatorCount::timerOpsTimer()
 {
-    if (m_running)
+    const ReentryGuard running(m_running);
+    if (!running.entered())
         return;
-    const QScopedValueRollback<bool> running(m_running, true);
 
-    m_operators.item().URL = HelpdeskEndpoints::operatorsUrl(m_serverHost, m_webPrefix);
-    const ScanResult result = m_operators.FetchScanned();
-    m_presentation.setOperatorCount(result.text.isEmpty() ? MessageCatalogue::CountUnknown : result.text);
+    const ScanResult result =
+        m_countFetch.FetchScanned(HelpdeskEndpoints::operatorsFetch(m_serverHost, m_webPrefix));
+    m_window.setOperatorCount(result.text.isEmpty() ? MessageCatalogue::CountUnknown : result.text);
 }

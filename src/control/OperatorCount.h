@@ -10,15 +10,16 @@ class ScannedFetchClient;
 class OperatorCount
 {
 public:
-    OperatorCount(ScannedFetchClient& operators, Presentation& presentation, const QString& serverHost,
+    OperatorCount(ScannedFetchClient& countFetch, Presentation& window, const QString& serverHost,
                   const QString& webPrefix);
 
-    // One refresh. A tick that falls due while the previous refresh still waits for its reply is skipped.
+    // One refresh; runs a local event loop until the answer arrives. A tick that falls due while the
+    // previous refresh still waits for its reply is skipped.
     void timerOpsTimer();
 
 private:
-    ScannedFetchClient& m_operators;
-    Presentation& m_presentation;
+    ScannedFetchClient& m_countFetch; // Operators
+    Presentation& m_window;
     QString m_serverHost;
     QString m_webPrefix;
     bool m_running = false;

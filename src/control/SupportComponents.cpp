@@ -1,35 +1,27 @@
 #include "SupportComponents.h"
 
-#include "helpdesk/HelpdeskEndpoints.h"
-#include "helpdesk/HelpdeskNetwork.h"
 #include "StartupLog.h"
 
-SupportComponents::SupportComponents(const ConnectionSettings& settings, Presentation& presentation,
+SupportComponents::SupportComponents(const ConnectionSettings& settings, Presentation& window,
                                      Dialogs& dialogs, Options options)
-    : m_settings(settings), m_presentation(presentation), m_network(makeHelpdeskNetwork()),
-      m_webPost(*m_network, dialogs), m_zrusitPozadavek(*m_network, dialogs), m_getConfirmation(*m_network),
-      m_operators(*m_network), m_pcInfo(std::move(options.identity)),
-      m_connectServer(options.launcherDirectory), m_pocitadlo(settings.connectInterval),
-      m_pocitadlo2(settings.connectInterval), m_timerOps(settings.operatorsInterval),
-      m_log(presentation, options.clock, options.locale),
-      m_operatorCount(m_operators, presentation, settings.serverHost, settings.webPrefix),
+    : m_settings(settings), m_network(makeHelpdeskNetwork()), m_posts(*m_network), m_answerFetch(*m_network),
+      m_countFetch(*m_network), m_identity(std::move(options.identity)),
+      m_remoteControl(options.launcherDirectory), m_durationClock(settings.connectInterval),
+      m_answerPoll(settings.connectInterval), m_countTimer(settings.operatorsInterval),
+      m_log(window, options.clock, options.locale),
+      m_operatorCount(m_countFetch, window, settings.serverHost, settings.webPrefix),
       m_controller(settings,
-                   {presentation, dialogs, m_log, m_webPost, m_zrusitPozadavek, m_getConfirmation, m_pcInfo,
-                    m_connectServer, m_pocitadlo, m_pocitadlo2},
+                   {window, dialogs, m_log, m_posts, m_answerFetch, m_identity, m_remoteControl,
+                    m_durationClock, m_answerPoll},
                    options.clock, options.sleeper)
 {
-    HelpdeskEndpoints::configureAddPost(m_webPost, settings.serverHost, settings.webPrefix);
-    HelpdeskEndpoints::configureDeletePost(m_zrusitPozadavek, settings.serverHost, settings.webPrefix);
-    HelpdeskEndpoints::configureConfirmationFetch(m_getConfirmation);
-    HelpdeskEndpoints::configureOperatorsFetch(m_operators);
-
-    QObject::connect(&m_pocitadlo, &IntervalTimer::timeout, &m_controller,
+    QObject::connect(&m_durationClock, &IntervalTimer::timeout, &m_controller,
                      &SupportController::PocitadloTimer);
-    QObject::connect(&m_pocitadlo2, &IntervalTimer::timeout, &m_controller,
+    QObject::connect(&m_answerPoll, &IntervalTimer::timeout, &m_controller,
                      &SupportController::Pocitadlo2Timer);
-    QObject::connect(&m_connectServer, &ServerLauncher::OnTerminate, &m_controller,
+    QObject::connect(&m_remoteControl, &ServerLauncher::OnTerminate, &m_controller,
                      &SupportController::ConnectServerTerminate);
-    QObject::connect(&m_timerOps, &IntervalTimer::timeout, &m_controller,
+    QObject::connect(&m_countTimer, &IntervalTimer::timeout, &m_controller,
                      [this] { m_operatorCount.timerOpsTimer(); });
 }
 
@@ -37,5 +29,5 @@ void SupportComponents::FormCreate()
 {
     writeStartupLines(m_log, m_settings);
     m_operatorCount.timerOpsTimer();
-    m_timerOps.setEnabled(true);
+    m_countTimer.setEnabled(true);
 }

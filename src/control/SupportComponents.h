@@ -4,6 +4,7 @@
 #include "Clock.h"
 #include "ConnectionSettings.h"
 #include "helpdesk/FormPostClient.h"
+#include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
 #include "identity/IdentitySystem.h"
 #include "identity/WorkstationIdentity.h"
@@ -13,7 +14,6 @@
 #include "SupportController.h"
 
 #include <QLocale>
-#include <QNetworkAccessManager>
 
 #include <memory>
 
@@ -30,14 +30,14 @@ struct SupportOptions
     QLocale locale = QLocale::system();
 };
 
-// Everything the main window carries besides its controls: the four helpdesk clients, the
-// launcher, the workstation identity, the three timers and the logic that runs on them.
+// Everything the main window carries besides its controls: the helpdesk clients, the launcher, the
+// workstation identity, the three timers and the logic that runs on them.
 class SupportComponents
 {
 public:
     using Options = SupportOptions;
 
-    SupportComponents(const ConnectionSettings& settings, Presentation& presentation, Dialogs& dialogs,
+    SupportComponents(const ConnectionSettings& settings, Presentation& window, Dialogs& dialogs,
                       Options options = {});
 
     // The rest of the window's creation: the start-up log lines and the first operator count, both
@@ -45,24 +45,22 @@ public:
     void FormCreate();
 
     SupportController& controller() { return m_controller; }
-    ServerLauncher& ConnectServer() { return m_connectServer; }
-    IntervalTimer& Pocitadlo() { return m_pocitadlo; }
-    IntervalTimer& Pocitadlo2() { return m_pocitadlo2; }
-    IntervalTimer& timerOps() { return m_timerOps; }
+    ServerLauncher& remoteControl() { return m_remoteControl; }
+    IntervalTimer& durationClock() { return m_durationClock; }
+    IntervalTimer& answerPoll() { return m_answerPoll; }
+    IntervalTimer& countTimer() { return m_countTimer; }
 
 private:
     ConnectionSettings m_settings;
-    Presentation& m_presentation;
-    std::unique_ptr<QNetworkAccessManager> m_network;
-    FormPostClient m_webPost;
-    FormPostClient m_zrusitPozadavek;
-    ScannedFetchClient m_getConfirmation;
-    ScannedFetchClient m_operators;
-    WorkstationIdentity m_pcInfo;
-    ServerLauncher m_connectServer;
-    IntervalTimer m_pocitadlo;
-    IntervalTimer m_pocitadlo2;
-    IntervalTimer m_timerOps;
+    std::unique_ptr<HelpdeskNetwork> m_network;
+    FormPostClient m_posts;           // WebPost and ZrusitPozadavek
+    ScannedFetchClient m_answerFetch; // GetConfirmation
+    ScannedFetchClient m_countFetch;  // Operators
+    WorkstationIdentity m_identity;   // PCInfo
+    ServerLauncher m_remoteControl;   // ConnectServer
+    IntervalTimer m_durationClock;    // Pocitadlo
+    IntervalTimer m_answerPoll;       // Pocitadlo2
+    IntervalTimer m_countTimer;       // timerOps
     ActivityLog m_log;
     OperatorCount m_operatorCount;
     SupportController m_controller;

@@ -10,10 +10,10 @@
 #include "identity/WorkstationIdentity.h"
 #include "IntervalTimer.h"
 #include "launcher/ServerLauncher.h"
-#include "MessageCatalogue.h"
 #include "Presentation.h"
+#include "ProgressRange.h"
+#include "ReentryGuard.h"
 
-#include <QScopedValueRollback>
 #include <QThread>
 
 namespace MC = MessageCatalogue;
@@ -24,7 +24,6 @@ const QString TimeSeparator = QStringLiteral(": ");
 const QString DoctypeMarker = QStringLiteral("<!DOCTYPE");
 const QString RefusalAnswer = QStringLiteral("disconnected");
 constexpr int AnswerWaitMs = 200;
-constexpr int PulseSteps = 150;
 constexpr int PulseStepMs = 10;
 
 } // namespace
@@ -42,14 +41,9 @@ SupportController::SupportController(const ConnectionSettings& settings, Parts p
       m_sleep(std::move(sleeper))
 {}
 
-bool SupportController::supportOn() const
-{
-    return m_parts.presentation.supportFlag() > 0;
-}
-
 void SupportController::btnSpustitClick()
 {
-    if (m_parts.presentation.supportFlag() == 0)
+    if (!m_supportOn)
         switchOn();
     else
         switchOff();
@@ -57,35 +51,37 @@ void SupportController::btnSpustitClick()
 
 void SupportController::switchOn()
 {
-    Presentation& window = m_parts.presentation;
+    Presentation& window = m_parts.window;
     window.setServerText(m_settings.serverHost);
+    // Runs a local event loop until the user answers.
     if (!m_parts.dialogs.askYesNo(MC::ConsentCaption, MC::ConsentText))
         return;
     // Only a click switches support on, and clicks wait while the question is open; this keeps a
     // second request from ever starting over a running one all the same.
-    if (supportOn())
+    if (m_supportOn)
         return;
 
     window.startAnimation();
     m_startTime = m_clock();
-    m_parts.Pocitadlo.setEnabled(true);
+    m_parts.durationClock.setEnabled(true);
     m_parts.log.append(MC::LogRequestSending);
     window.setStatusText(MC::StatusContacting);
     window.setButtonCaption(MC::CaptionSwitchOff);
+    m_supportOn = true;
     window.setSupportFlag(1);
     const quint64 request = ++m_requestGeneration;
 
-    fillAddRequest();
+    const FormFields fields = addRequestFields();
     window.setLamp(true);
-    m_parts.WebPost.settings().Server = m_settings.serverHost;
-    const PostResult reply = m_parts.WebPost.PostForm();
+    const PostResult reply =
+        post(HelpdeskEndpoints::addPost(m_settings.serverHost, m_settings.webPrefix, fields));
 
     if (request != m_requestGeneration) {
         // Support was switched off while the request was on its way: the server must not keep an ID
         // nobody will poll or withdraw.
         if (reply.ok && !reply.body.isEmpty() && !reply.body.contains(DoctypeMarker)) {
             m_parts.log.append(MC::LogIdAssigned + reply.body);
-            window.setConnectionId(reply.body);
+            showConnectionId(reply.body);
             window.setLamp(true);
             withdraw(reply.body);
         }
@@ -103,12 +99,12 @@ void SupportController::switchOn()
     window.setLamp(false);
 }
 
-void SupportController::fillAddRequest()
+FormFields SupportController::addRequestFields()
 {
-    WorkstationIdentity& identity = m_parts.PCInfo;
+    WorkstationIdentity& identity = m_parts.identity;
     if (!identity.LocalAddressLookup())
         m_parts.log.append(MC::LogIpError + identity.lookupErrorText() + QStringLiteral(")"));
-    m_parts.WebPost.settings().Items = {
+    return {
         {QStringLiteral("ip"), identity.addressText()},
         {QStringLiteral("jmeno"), identity.registeredOwner()},
         {QStringLiteral("firma"), identity.registeredOrganization()},
@@ -121,40 +117,56 @@ void SupportController::fillAddRequest()
     };
 }
 
+PostResult SupportController::post(const FormPost& request)
+{
+    // Runs a local event loop for the exchange, and another while the box is open.
+    const PostResult result = m_parts.posts.PostForm(request);
+    if (!result.sendError.isEmpty())
+        m_parts.dialogs.showError(MC::SendErrorCaption, result.sendError);
+    return result;
+}
+
+void SupportController::showConnectionId(const QString& id)
+{
+    m_connectionId = id;
+    m_parts.window.setConnectionId(id);
+}
+
 void SupportController::acceptRequestId(const QString& id)
 {
-    Presentation& window = m_parts.presentation;
+    Presentation& window = m_parts.window;
     m_parts.log.append(MC::LogIdAssigned + id);
-    window.setConnectionId(id);
+    showConnectionId(id);
     m_parts.log.append(MC::LogRequestSent);
     window.setStatusText(MC::StatusWaiting);
     m_parts.log.append(MC::LogWaiting);
-    m_parts.Pocitadlo2.setEnabled(true);
+    m_parts.answerPoll.setEnabled(true);
 }
 
 void SupportController::withdraw(const QString& id)
 {
-    FormPostClient& client = m_parts.ZrusitPozadavek;
-    client.settings().Items = {{QStringLiteral("id"), id}};
-    // The result is not looked at: a failed send has shown its own box, and there is nothing more
-    // the user could do about it here.
-    client.PostForm();
+    // The result is not looked at: a failed send has shown its box, and there is nothing more the
+    // user could do about it here.
+    post(HelpdeskEndpoints::withdrawalPost(m_settings.serverHost, m_settings.webPrefix, id));
 }
 
 void SupportController::switchOff()
 {
-    if (!supportOn() || m_switchingOff)
+    if (!m_supportOn)
         return;
-    QScopedValueRollback switching(m_switchingOff, true);
+    const ReentryGuard switching(m_switchingOff);
+    if (!switching.entered())
+        return;
     ++m_requestGeneration;
 
-    Presentation& window = m_parts.presentation;
+    Presentation& window = m_parts.window;
     window.setLamp(true);
-    m_parts.Pocitadlo2.setEnabled(false);
-    withdraw(window.connectionId());
+    m_parts.answerPoll.setEnabled(false);
+    withdraw(m_connectionId);
     window.setButtonCaption(MC::CaptionSwitchOn);
+    m_supportOn = false;
     window.setSupportFlag(0);
-    m_parts.Pocitadlo.setEnabled(false);
+    m_parts.durationClock.setEnabled(false);
     window.setStatusText(MC::StatusEnded);
     m_parts.log.append(MC::LogSupportOff);
     window.setLamp(false);
@@ -163,8 +175,9 @@ void SupportController::switchOff()
 
 bool SupportController::FormCloseQuery()
 {
-    if (!supportOn())
+    if (!m_supportOn)
         return true;
+    // Runs a local event loop until the user answers.
     if (!m_parts.dialogs.askYesNo(MC::CloseCaption, MC::CloseText))
         return false;
     // Support may have ended while the question was open; then there is nothing left to switch off.
@@ -174,42 +187,43 @@ bool SupportController::FormCloseQuery()
 
 void SupportController::ConnectServerTerminate(quint32 /*exitCode*/)
 {
-    if (supportOn())
+    if (m_supportOn)
         switchOff();
 }
 
 void SupportController::PocitadloTimer()
 {
-    m_parts.presentation.setDurationText(durationText(m_startTime.msecsTo(m_clock())));
+    m_parts.window.setDurationText(durationText(m_startTime.msecsTo(m_clock())));
 }
 
 void SupportController::Pocitadlo2Timer()
 {
-    if (!supportOn()) {
-        m_parts.Pocitadlo2.setEnabled(false);
+    if (!m_supportOn) {
+        m_parts.answerPoll.setEnabled(false);
         return;
     }
     // A tick that falls due inside our own fetch would fetch the same answer and act on it twice.
-    if (m_polling)
+    const ReentryGuard polling(m_polling);
+    if (!polling.entered())
         return;
-    QScopedValueRollback polling(m_polling, true);
     const quint64 request = m_requestGeneration;
 
-    Presentation& window = m_parts.presentation;
+    Presentation& window = m_parts.window;
     window.setLamp(true);
-    ScannedFetchClient& fetch = m_parts.GetConfirmation;
-    fetch.item().URL = HelpdeskEndpoints::confirmationUrl(m_settings.serverHost, m_settings.webPrefix,
-                                                          window.connectionId());
-    const QString answer = fetch.FetchScanned().text;
+    // Runs a local event loop until the answer arrives.
+    const QString answer = m_parts.answerFetch
+                               .FetchScanned(HelpdeskEndpoints::confirmationFetch(
+                                   m_settings.serverHost, m_settings.webPrefix, m_connectionId))
+                               .text;
     m_sleep(AnswerWaitMs);
     window.setLamp(false);
 
     if (answer.isEmpty())
         return;
     // The request this answer belongs to ended while we were asking.
-    if (request != m_requestGeneration || !supportOn())
+    if (request != m_requestGeneration || !m_supportOn)
         return;
-    m_parts.Pocitadlo2.setEnabled(false);
+    m_parts.answerPoll.setEnabled(false);
     if (answer == RefusalAnswer) {
         window.setLamp(false);
         m_parts.log.append(TimeSeparator + MC::LogRefused);
@@ -222,14 +236,14 @@ void SupportController::Pocitadlo2Timer()
 
 void SupportController::startRemoteControl(const QString& operatorAnswer)
 {
-    Presentation& window = m_parts.presentation;
+    Presentation& window = m_parts.window;
     window.setLamp(true);
     m_parts.log.append(TimeSeparator + MC::LogParamsObtained);
     window.setStatusText(MC::StatusParamsObtained);
-    m_parts.ConnectServer.setConnectArgument(connectArgument(operatorAnswer));
+    m_parts.remoteControl.setConnectArgument(connectArgument(operatorAnswer));
     window.setStatusText(MC::StatusClientContacting);
     pulseProgress();
-    if (!m_parts.ConnectServer.StartServer().ok) {
+    if (!m_parts.remoteControl.StartServer().ok) {
         m_parts.log.append(TimeSeparator + MC::LogLaunchFailed);
         switchOff();
     }
@@ -237,9 +251,9 @@ void SupportController::startRemoteControl(const QString& operatorAnswer)
 
 void SupportController::pulseProgress()
 {
-    Presentation& window = m_parts.presentation;
+    Presentation& window = m_parts.window;
     window.setProgress(0);
-    for (int step = 0; step < PulseSteps; ++step) {
+    for (int step = 0; step < ProgressRange::StepsPerSweep; ++step) {
         window.stepProgress();
         m_sleep(PulseStepMs);
     }

@@ -2,12 +2,26 @@
 
 #include "Clock.h"
 #include "ConnectionSettings.h"
+#include "helpdesk/FormField.h"
 #include "MainWindowHandlers.h"
+#include "MessageCatalogue.h"
 
 #include <QDateTime>
 #include <QObject>
 
 #include <functional>
+
+// Glossary: the roles below and the names the helpdesk's own documents give them.
+//   add post            WebPost           request_add.php, files the request and returns its ID
+//   withdrawal post     ZrusitPozadavek   request_delete_id.php, withdraws an ID
+//   answer fetch        GetConfirmation   request_confirm.php, the operator's answer for an ID
+//   count fetch         Operators         active_ops.php, the number of active operators
+//   duration clock      Pocitadlo         ticks the "Trvání" display while support is on
+//   answer poll         Pocitadlo2        asks for the operator's answer while a request waits
+//   count timer         timerOps          refreshes the operator count
+//   remote control      ConnectServer     starts and watches the remote-control server
+//   identity            PCInfo            the workstation's address, owner and system
+//   support on          btnSpustit.Tag    1 while support is switched on
 
 class ActivityLog;
 class Dialogs;
@@ -17,6 +31,8 @@ class Presentation;
 class ScannedFetchClient;
 class ServerLauncher;
 class WorkstationIdentity;
+struct FormPost;
+struct PostResult;
 
 // Blocks the UI thread for the given milliseconds; tests may replace it.
 using Sleeper = std::function<void(int ms)>;
@@ -32,35 +48,38 @@ class SupportController : public QObject, public MainWindowHandlers
 public:
     struct Parts
     {
-        Presentation& presentation;
+        Presentation& window;
         Dialogs& dialogs;
         ActivityLog& log;
-        FormPostClient& WebPost;
-        FormPostClient& ZrusitPozadavek;
-        ScannedFetchClient& GetConfirmation;
-        WorkstationIdentity& PCInfo;
-        ServerLauncher& ConnectServer;
-        IntervalTimer& Pocitadlo;
-        IntervalTimer& Pocitadlo2;
+        FormPostClient& posts;           // the add post and the withdrawal post
+        ScannedFetchClient& answerFetch; // GetConfirmation
+        WorkstationIdentity& identity;   // PCInfo
+        ServerLauncher& remoteControl;   // ConnectServer
+        IntervalTimer& durationClock;    // Pocitadlo
+        IntervalTimer& answerPoll;       // Pocitadlo2
     };
 
     SupportController(const ConnectionSettings& settings, Parts parts, Clock clock = systemClock(),
                       Sleeper sleeper = threadSleeper(), QObject* parent = nullptr);
 
+    // Each handler may run a local event loop (an exchange or a question): other handlers, this one
+    // included, can run before it returns.
     void btnSpustitClick() override;
     bool FormCloseQuery() override;
-    void PocitadloTimer();
-    void Pocitadlo2Timer();
-    void ConnectServerTerminate(quint32 exitCode);
+    void PocitadloTimer();                         // duration clock tick
+    void Pocitadlo2Timer();                        // answer poll tick
+    void ConnectServerTerminate(quint32 exitCode); // the remote-control server ended
 
 private:
     void switchOn();
     // The one way support is switched off; does nothing when it is off or already being switched off.
     void switchOff();
-    bool supportOn() const;
-    void fillAddRequest();
+    FormFields addRequestFields();
+    // Posts and shows the send-error box when the post could not be sent; runs local event loops.
+    PostResult post(const FormPost& request);
     void withdraw(const QString& id);
     void acceptRequestId(const QString& id);
+    void showConnectionId(const QString& id);
     void startRemoteControl(const QString& operatorAnswer);
     void pulseProgress();
 
@@ -69,6 +88,10 @@ private:
     Clock m_clock;
     Sleeper m_sleep;
     QDateTime m_startTime;
+    bool m_supportOn = false; // what btnSpustit's tag shows
+    // The ID the window shows (labelIDSpojeni): the last one assigned, kept after switching off, and
+    // what a switch-off withdraws, as the helpdesk has always seen it.
+    QString m_connectionId = MessageCatalogue::IdUnassigned;
     // Changes at every switch-on and switch-off, so a handler that waited in an exchange can tell
     // whether the request it worked for is still the current one.
     quint64 m_requestGeneration = 0;

@@ -1,32 +1,28 @@
 #include "FormPostClient.h"
 
-#include "control/Dialogs.h"
 #include "FormEncoding.h"
 #include "PostUrl.h"
 #include "SynchronousExchange.h"
 #include "Windows1250.h"
 #include "WireUrl.h"
 
-FormPostClient::FormPostClient(QNetworkAccessManager& network, Dialogs& dialogs)
-    : m_network(network), m_dialogs(dialogs)
-{}
+FormPostClient::FormPostClient(HelpdeskNetwork& network) : m_network(network) {}
 
-PostResult FormPostClient::PostForm()
+PostResult FormPostClient::PostForm(const FormPost& post)
 {
     SynchronousExchange::Request request;
-    request.url = wireUrl(postUrl(m_settings.Server, m_settings.Port, m_settings.Action));
-    request.userAgent = Windows1250::encode(m_settings.Agent);
+    request.url = wireUrl(postUrl(post.Server, post.Port, post.Action));
+    request.userAgent = Windows1250::encode(post.Agent);
     request.post = true;
-    request.formBody = encodeForm(m_settings.Items);
-    request.stallTimeoutMs = m_settings.TimeOut;
+    request.formBody = encodeForm(post.Items);
+    request.stallTimeoutMs = post.TimeOut;
 
     const ExchangeOutcome outcome = SynchronousExchange::run(m_network, request);
     switch (outcome.end) {
     case ExchangeOutcome::End::Complete:
-        return {true, Windows1250::decode(outcome.body)};
+        return {true, Windows1250::decode(outcome.body), {}};
     case ExchangeOutcome::End::FailedBeforeHead:
-        m_dialogs.showError(QStringLiteral("Error"), outcome.errorText);
-        return {};
+        return {false, {}, outcome.errorText};
     case ExchangeOutcome::End::FailedAfterHead:
     case ExchangeOutcome::End::Oversize:
     case ExchangeOutcome::End::Abandoned:

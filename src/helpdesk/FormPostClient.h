@@ -1,42 +1,19 @@
 #pragma once
 
-#include "FormField.h"
+#include "FormPost.h"
 
-#include <QString>
+class HelpdeskNetwork;
 
-class Dialogs;
-class QNetworkAccessManager;
-
-struct FormPostSettings
-{
-    QString Agent = QStringLiteral("WebPost"); // User-Agent
-    QString Server;                            // host, or host:port
-    int Port = 0;                              // 0: the port in Server, else 80
-    QString Action;                            // request path, verbatim
-    FormFields Items;
-    int TimeOut = 0; // connect time-out in ms; 0 keeps the exchange's own bound
-};
-
-struct PostResult
-{
-    bool ok = false;
-    QString body; // the whole response body, decoded from windows-1250
-};
-
-// A synchronous form post (the program's WebPost and ZrusitPozadavek). A post that cannot be sent
-// shows the send-error box through Dialogs before it returns; a read failure shows nothing.
+// Synchronous form posts (the program's WebPost and ZrusitPozadavek). Shows nothing: a post that
+// could not be sent says why in its result, and the caller decides what the user sees.
 class FormPostClient
 {
 public:
-    FormPostClient(QNetworkAccessManager& network, Dialogs& dialogs);
+    explicit FormPostClient(HelpdeskNetwork& network);
 
-    FormPostSettings& settings() { return m_settings; }
-    const FormPostSettings& settings() const { return m_settings; }
-
-    PostResult PostForm();
+    // Runs a local event loop until the exchange ends: other handlers may run before it returns.
+    PostResult PostForm(const FormPost& post);
 
 private:
-    QNetworkAccessManager& m_network;
-    Dialogs& m_dialogs;
-    FormPostSettings m_settings;
+    HelpdeskNetwork& m_network;
 };

@@ -1,9 +1,8 @@
 #include "HelpdeskEndpoints.h"
 
-#include "FormPostClient.h"
 #include "PercentEncoding.h"
-#include "ScannedFetchClient.h"
 #include "Windows1250.h"
+#include "WireUrl.h"
 
 namespace {
 
@@ -14,18 +13,13 @@ QString scriptUrl(const QString& serverHost, const QString& webPrefix, const QSt
     return QStringLiteral("http://") + serverHost + webPrefix + script;
 }
 
-void configurePost(FormPostClient& client, const QString& serverHost, const QString& path)
+FormPost postTo(const QString& serverHost, const QString& path, const FormFields& fields)
 {
-    client.settings().Server = serverHost;
-    client.settings().Port = 0;
-    client.settings().Action = path;
-}
-
-void configureFetch(ScannedFetchClient& client, const QString& from, const QString& to)
-{
-    client.item().ScanFirst = Begin;
-    client.item().ScanFrom = from;
-    client.item().ScanTo = to;
+    FormPost post;
+    post.Server = serverHost;
+    post.Action = path;
+    post.Items = fields;
+    return post;
 }
 
 } // namespace
@@ -55,24 +49,35 @@ QString HelpdeskEndpoints::operatorsUrl(const QString& serverHost, const QString
     return scriptUrl(serverHost, webPrefix, QStringLiteral("active_ops.php"));
 }
 
-void HelpdeskEndpoints::configureAddPost(FormPostClient& client, const QString& serverHost,
-                                         const QString& webPrefix)
+ScanMarkers HelpdeskEndpoints::confirmationMarkers()
 {
-    configurePost(client, serverHost, addPath(webPrefix));
+    return {Begin, QStringLiteral("<parametry>"), QStringLiteral("</parametry>")};
 }
 
-void HelpdeskEndpoints::configureDeletePost(FormPostClient& client, const QString& serverHost,
-                                            const QString& webPrefix)
+ScanMarkers HelpdeskEndpoints::operatorsMarkers()
 {
-    configurePost(client, serverHost, deletePath(webPrefix));
+    return {Begin, QStringLiteral("<operators>"), QStringLiteral("</operators>")};
 }
 
-void HelpdeskEndpoints::configureConfirmationFetch(ScannedFetchClient& client)
+FormPost HelpdeskEndpoints::addPost(const QString& serverHost, const QString& webPrefix,
+                                    const FormFields& fields)
 {
-    configureFetch(client, QStringLiteral("<parametry>"), QStringLiteral("</parametry>"));
+    return postTo(serverHost, addPath(webPrefix), fields);
 }
 
-void HelpdeskEndpoints::configureOperatorsFetch(ScannedFetchClient& client)
+FormPost HelpdeskEndpoints::withdrawalPost(const QString& serverHost, const QString& webPrefix,
+                                           const QString& id)
 {
-    configureFetch(client, QStringLiteral("<operators>"), QStringLiteral("</operators>"));
+    return postTo(serverHost, deletePath(webPrefix), {{QStringLiteral("id"), id}});
+}
+
+ScannedFetch HelpdeskEndpoints::confirmationFetch(const QString& serverHost, const QString& webPrefix,
+                                                  const QString& id)
+{
+    return {wireUrl(confirmationUrl(serverHost, webPrefix, id)), confirmationMarkers()};
+}
+
+ScannedFetch HelpdeskEndpoints::operatorsFetch(const QString& serverHost, const QString& webPrefix)
+{
+    return {wireUrl(operatorsUrl(serverHost, webPrefix)), operatorsMarkers()};
 }

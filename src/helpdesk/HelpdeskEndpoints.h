@@ -1,11 +1,11 @@
 #pragma once
 
+#include "FormPost.h"
+#include "ScannedFetchClient.h"
+
 #include <QString>
 
-class FormPostClient;
-class ScannedFetchClient;
-
-// The helpdesk server's four scripts under the web prefix.
+// The helpdesk server's four scripts under the web prefix, and the exchanges with them.
 namespace HelpdeskEndpoints {
 
 QString addPath(const QString& webPrefix);    // prefix + "request_add.php", verbatim
@@ -14,10 +14,14 @@ QString deletePath(const QString& webPrefix); // prefix + "request_delete_id.php
 QString confirmationUrl(const QString& serverHost, const QString& webPrefix, const QString& id);
 QString operatorsUrl(const QString& serverHost, const QString& webPrefix); // ... + "active_ops.php"
 
-// Markers and fixed settings of the four clients.
-void configureAddPost(FormPostClient& client, const QString& serverHost, const QString& webPrefix);
-void configureDeletePost(FormPostClient& client, const QString& serverHost, const QString& webPrefix);
-void configureConfirmationFetch(ScannedFetchClient& client);
-void configureOperatorsFetch(ScannedFetchClient& client);
+ScanMarkers confirmationMarkers(); // <begin>, <parametry>, </parametry>
+ScanMarkers operatorsMarkers();    // <begin>, <operators>, </operators>
+
+FormPost addPost(const QString& serverHost, const QString& webPrefix, const FormFields& fields); // WebPost
+FormPost withdrawalPost(const QString& serverHost, const QString& webPrefix,
+                        const QString& id); // ZrusitPozadavek
+ScannedFetch confirmationFetch(const QString& serverHost, const QString& webPrefix,
+                               const QString& id);                                // GetConfirmation
+ScannedFetch operatorsFetch(const QString& serverHost, const QString& webPrefix); // Operators
 
 } // namespace HelpdeskEndpoints

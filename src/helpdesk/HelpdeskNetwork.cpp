@@ -2,10 +2,13 @@
 
 #include <QNetworkProxyFactory>
 
-std::unique_ptr<QNetworkAccessManager> makeHelpdeskNetwork()
+HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs) : m_stallTimeoutMs(stallTimeoutMs)
+{
+    m_manager.setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+}
+
+std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs)
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-    auto network = std::make_unique<QNetworkAccessManager>();
-    network->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    return network;
+    return std::make_unique<HelpdeskNetwork>(stallTimeoutMs);
 }

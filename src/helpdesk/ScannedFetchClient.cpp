@@ -3,7 +3,6 @@
 #include "ReplyScan.h"
 #include "SynchronousExchange.h"
 #include "Windows1250.h"
-#include "WireUrl.h"
 
 namespace {
 
@@ -22,26 +21,20 @@ bool bodyUsable(const ExchangeOutcome& outcome)
 
 } // namespace
 
-ScannedFetchClient::ScannedFetchClient(QNetworkAccessManager& network) : m_network(network) {}
+ScannedFetchClient::ScannedFetchClient(HelpdeskNetwork& network) : m_network(network) {}
 
-ScanResult ScannedFetchClient::FetchScanned()
+ScanResult ScannedFetchClient::FetchScanned(const QUrl& url, const ScanMarkers& markers)
 {
     SynchronousExchange::Request request;
-    request.url = wireUrl(m_item.URL);
+    request.url = url;
     request.userAgent = QByteArrayLiteral("WebData");
-    // Taken before the exchange: a handler running inside it may touch the item.
-    const QByteArray first = Windows1250::encode(m_item.ScanFirst);
-    const QByteArray from = Windows1250::encode(m_item.ScanFrom);
-    const QByteArray to = Windows1250::encode(m_item.ScanTo);
 
     const ExchangeOutcome outcome = SynchronousExchange::run(m_network, request);
-    ScanResult result;
-    if (bodyUsable(outcome)) {
-        // Only the extracted bytes are decoded; the body may be megabytes.
-        const ScannedBytes scanned = scanReply(outcome.body, first, from, to);
-        result = {scanned.found, Windows1250::decode(scanned.text)};
-    }
-    m_item.found = result.found;
-    m_item.text = result.text;
-    return result;
+    if (!bodyUsable(outcome))
+        return {};
+    // Only the extracted bytes are decoded; the body may be megabytes.
+    const ScannedBytes scanned =
+        scanReply(outcome.body, Windows1250::encode(markers.ScanFirst), Windows1250::encode(markers.ScanFrom),
+                  Windows1250::encode(markers.ScanTo));
+    return {scanned.found, Windows1250::decode(scanned.text)};
 }

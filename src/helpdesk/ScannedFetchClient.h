@@ -1,39 +1,42 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
-class QNetworkAccessManager;
+class HelpdeskNetwork;
 
-// What a scanned fetch looks for, and the result of its last run.
-struct ScanItem
+// Where the wanted text stands in a reply: after ScanFirst, between ScanFrom and ScanTo.
+struct ScanMarkers
 {
-    QString URL;
     QString ScanFirst;
     QString ScanFrom;
     QString ScanTo;
-    QString text;       // between ScanFrom and ScanTo; empty when the run failed or a marker was missing
-    bool found = false; // all three markers found
+};
+
+// One scanned fetch, complete.
+struct ScannedFetch
+{
+    QUrl url;
+    ScanMarkers markers;
 };
 
 struct ScanResult
 {
-    bool found = false;
-    QString text;
+    bool found = false; // all three markers found
+    QString text;       // between ScanFrom and ScanTo; empty when the run failed or a marker was missing
 };
 
-// A synchronous GET whose body is scanned between markers (the program's GetConfirmation and
+// Synchronous GETs whose body is scanned between markers (the program's GetConfirmation and
 // Operators). Shows nothing; every failure is an empty result.
 class ScannedFetchClient
 {
 public:
-    explicit ScannedFetchClient(QNetworkAccessManager& network);
+    explicit ScannedFetchClient(HelpdeskNetwork& network);
 
-    ScanItem& item() { return m_item; }
-    const ScanItem& item() const { return m_item; }
-
-    ScanResult FetchScanned();
+    // Runs a local event loop until the exchange ends: other handlers may run before it returns.
+    ScanResult FetchScanned(const QUrl& url, const ScanMarkers& markers);
+    ScanResult FetchScanned(const ScannedFetch& fetch) { return FetchScanned(fetch.url, fetch.markers); }
 
 private:
-    QNetworkAccessManager& m_network;
-    ScanItem m_item;
+    HelpdeskNetwork& m_network;
 };

@@ -1,12 +1,12 @@
 #include "SynchronousExchange.h"
 
+#include "HelpdeskNetwork.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
 namespace {
-
-int g_stallTimeout = 10000;
 
 // Qt reports an HTTP error status as a reply error even when the whole body arrived; for us that is
 // a complete exchange, and the caller judges the status.
@@ -47,20 +47,11 @@ QNetworkRequest networkRequest(const SynchronousExchange::Request& request)
 
 } // namespace
 
-int SynchronousExchange::stallTimeout()
+ExchangeOutcome SynchronousExchange::run(HelpdeskNetwork& network, const Request& request)
 {
-    return g_stallTimeout;
-}
-
-void SynchronousExchange::setStallTimeout(int milliseconds)
-{
-    g_stallTimeout = milliseconds;
-}
-
-ExchangeOutcome SynchronousExchange::run(QNetworkAccessManager& network, const Request& request)
-{
-    SynchronousExchange exchange(request.stallTimeoutMs > 0 ? request.stallTimeoutMs : stallTimeout());
-    exchange.start(network, request);
+    SynchronousExchange exchange(request.stallTimeoutMs > 0 ? request.stallTimeoutMs
+                                                            : network.stallTimeoutMs());
+    exchange.start(network.manager(), request);
     exchange.wait();
     ExchangeOutcome result = exchange.outcome();
     if (exchange.m_reply)

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <QUrl>
 
+class HelpdeskNetwork;
 class QNetworkAccessManager;
 class QNetworkReply;
 
@@ -37,20 +38,17 @@ class SynchronousExchange
 public:
     static constexpr qint64 MaxBodySize = 8 * 1024 * 1024;
 
-    // How long an exchange may make no progress (connecting, sending, receiving) before it fails.
-    static int stallTimeout();
-    static void setStallTimeout(int milliseconds);
-
     struct Request
     {
         QUrl url;
         QByteArray userAgent;
         bool post = false;
         QByteArray formBody;    // sent as application/x-www-form-urlencoded when `post`
-        int stallTimeoutMs = 0; // 0: stallTimeout()
+        int stallTimeoutMs = 0; // 0: the network's no-progress bound
     };
 
-    static ExchangeOutcome run(QNetworkAccessManager& network, const Request& request);
+    // Runs a local event loop until the exchange ends: other handlers may run before it returns.
+    static ExchangeOutcome run(HelpdeskNetwork& network, const Request& request);
 
 private:
     explicit SynchronousExchange(int stallTimeoutMs);

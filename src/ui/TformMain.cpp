@@ -2,6 +2,8 @@
 
 #include "ClickableLabel.h"
 #include "control/MainWindowHandlers.h"
+#include "control/MessageCatalogue.h"
+#include "control/ProgressRange.h"
 #include "FormPlacement.h"
 #include "LedLamp.h"
 #include "SearchAnimation.h"
@@ -23,6 +25,8 @@
 
 #include <algorithm>
 #include <memory>
+
+namespace MC = MessageCatalogue;
 
 namespace {
 
@@ -85,7 +89,7 @@ TformMain::TformMain(QWidget* parent)
 {
     setupUiFonts();
     setObjectName(QStringLiteral("formMain"));
-    setWindowTitle(QStringLiteral("Vzdálená podpora uživatelů systému Kormid"));
+    setWindowTitle(MC::WindowTitle);
     setWindowIcon(uiIcon("icon"));
     setFont(uiFont(UiFace::MsSansSerif, 11));
     setFixedSize(357, 256);
@@ -100,7 +104,7 @@ void TformMain::createTop()
 {
     m_panelTop = makePanel(this, "panelTop", QRect(0, 0, 357, 81));
 
-    auto* labelPopis = new QLabel(QStringLiteral("Vzdálená podpora systému Kormid"), m_panelTop);
+    auto* labelPopis = new QLabel(MC::MainHeading, m_panelTop);
     labelPopis->setObjectName(QStringLiteral("labelPopis"));
     QFont title = uiFont(UiFace::Tahoma, 13, true);
     // The bold clone is a few pixels wider than the face the box was drawn for; a hair less
@@ -117,10 +121,7 @@ void TformMain::createTop()
     imageLogo->move(2, 2);
     imageLogo->adjustSize();
 
-    auto* labelPodporaPopis = new QLabel(
-        QStringLiteral("Vzdálená podpora umožní pracovníkům technické podpory dočasný přístup k vaší "
-                       "pracovní ploše a souborovému systému."),
-        m_panelTop);
+    auto* labelPodporaPopis = new QLabel(MC::MainDescription, m_panelTop);
     labelPodporaPopis->setObjectName(QStringLiteral("labelPodporaPopis"));
     labelPodporaPopis->setFont(uiFont(UiFace::Tahoma, 11));
     labelPodporaPopis->setWordWrap(true);
@@ -128,8 +129,7 @@ void TformMain::createTop()
     labelPodporaPopis->setAutoFillBackground(true);
     labelPodporaPopis->setGeometry(111, 24, 238, 41);
 
-    auto* link = makeLabel<ClickableLabel>(m_panelTop, "labelViceInformaci", {272, 64},
-                                           QStringLiteral("...více informací"));
+    auto* link = makeLabel<ClickableLabel>(m_panelTop, "labelViceInformaci", {272, 64}, MC::MoreInformation);
     setTextColour(link, QPalette::WindowText, navy);
     connect(link, &ClickableLabel::clicked, this, &TformMain::labelViceInformaciClick);
 
@@ -142,30 +142,29 @@ void TformMain::createMain()
 {
     m_panelMain = makePanel(this, "panelMain", QRect(0, 81, 357, 87));
 
-    makeLabel(m_panelMain, "labelStavL", {40, 8}, QStringLiteral("Stav:"));
-    m_labelStav = makeLabel(m_panelMain, "labelStav", {80, 8}, QStringLiteral("Připraven"));
-    makeLabel(m_panelMain, "labelTrvaniL", {32, 24}, QStringLiteral("Trvání:"));
-    m_labelTrvani = makeLabel(m_panelMain, "labelTrvani", {80, 24}, QStringLiteral("00:00:00"));
+    makeLabel(m_panelMain, "labelStavL", {40, 8}, MC::StatusLabel);
+    m_labelStav = makeLabel(m_panelMain, "labelStav", {80, 8}, MC::StatusReady);
+    makeLabel(m_panelMain, "labelTrvaniL", {32, 24}, MC::DurationLabel);
+    m_labelTrvani = makeLabel(m_panelMain, "labelTrvani", {80, 24}, MC::DurationZero);
 
     m_LED = new LedLamp(m_panelMain);
     m_LED->setObjectName(QStringLiteral("LED"));
     m_LED->setGeometry(8, 7, 17, 17);
 
-    makeLabel(m_panelMain, "labelIDl", {14, 40}, QStringLiteral("ID spojení:"));
-    m_labelIDSpojeni =
-        makeLabel(m_panelMain, "labelIDSpojeni", {80, 40}, QStringLiteral("nebylo dosud přiděleno"));
-    auto* labelServer = makeLabel(m_panelMain, "labelServer", {30, 56}, QStringLiteral("Server:"));
+    makeLabel(m_panelMain, "labelIDl", {14, 40}, MC::IdLabel);
+    m_labelIDSpojeni = makeLabel(m_panelMain, "labelIDSpojeni", {80, 40}, MC::IdUnassigned);
+    auto* labelServer = makeLabel(m_panelMain, "labelServer", {30, 56}, MC::ServerLabel);
     setTextColour(labelServer, QPalette::WindowText, grey);
-    m_labelRemoteServer = makeLabel(m_panelMain, "labelRemoteServer", {80, 56}, QStringLiteral("neznámý"));
+    m_labelRemoteServer = makeLabel(m_panelMain, "labelRemoteServer", {80, 56}, MC::ServerUnknown);
     setTextColour(m_labelRemoteServer, QPalette::WindowText, grey);
-    m_labelOperators = makeLabel(m_panelMain, "labelOperators", {330, 24}, QStringLiteral("?"),
+    m_labelOperators = makeLabel(m_panelMain, "labelOperators", {330, 24}, MC::CountUnknown,
                                  uiFont(UiFace::MsSansSerif, 11));
-    makeLabel(m_panelMain, "labelPocetOps", {216, 24}, QStringLiteral("Počet aktiv. operátorů:"));
+    makeLabel(m_panelMain, "labelPocetOps", {216, 24}, MC::OperatorsLabel);
 
     m_btnSpustit = new QPushButton(m_panelMain);
     m_btnSpustit->setObjectName(QStringLiteral("btnSpustit"));
     m_btnSpustit->setFont(uiFont(UiFace::Tahoma, 11));
-    m_btnSpustit->setText(QStringLiteral("&Zapnout podporu"));
+    m_btnSpustit->setText(MC::InitialCaption);
     m_btnSpustit->setIcon(uiIcon("glyph"));
     m_btnSpustit->setIconSize(QSize(16, 16));
     m_btnSpustit->setGeometry(216, 52, 131, 25);
@@ -213,7 +212,7 @@ void TformMain::createBottom()
     // Lies over the status strip, leaving only its top two pixels, so it looks set into the edge.
     m_pb = new QProgressBar(m_panelBottom);
     m_pb->setObjectName(QStringLiteral("pb"));
-    m_pb->setRange(0, progressMaximum);
+    m_pb->setRange(0, ProgressRange::Maximum);
     m_pb->setValue(0);
     m_pb->setTextVisible(false);
     m_pb->setFocusPolicy(Qt::NoFocus);
@@ -284,14 +283,14 @@ void TformMain::stopAnimation()
 
 void TformMain::setProgress(int position)
 {
-    m_pb->setValue(std::clamp(position, 0, progressMaximum));
+    m_pb->setValue(std::clamp(position, 0, ProgressRange::Maximum));
     m_pb->repaint();
 }
 
 void TformMain::stepProgress()
 {
-    const int next = m_pb->value() + progressStep;
-    m_pb->setValue(next > progressMaximum ? 0 : next);
+    const int next = m_pb->value() + ProgressRange::Step;
+    m_pb->setValue(next > ProgressRange::Maximum ? 0 : next);
     // The pulse runs while the UI thread sleeps between steps, so the bar must draw now.
     m_pb->repaint();
 }

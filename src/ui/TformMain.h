@@ -22,9 +22,6 @@ class TformMain : public QWidget, public Presentation
 {
     Q_OBJECT
 public:
-    static constexpr int progressMaximum = 1500;
-    static constexpr int progressStep = 10;
-
     explicit TformMain(QWidget* parent = nullptr);
 
     // Not owned; may stay unset, then the button does nothing and closing is always allowed.
@@ -39,7 +36,7 @@ public:
     void setStatusText(const QString& text) override;
     void setDurationText(const QString& text) override;
     void setConnectionId(const QString& text) override;
-    QString connectionId() const override;
+
     void setServerText(const QString& text) override;
     void setOperatorCount(const QString& text) override;
     void setLamp(bool on) override;
@@ -49,8 +46,12 @@ public:
     void stepProgress() override;
     void setButtonCaption(const QString& text) override;
     void setSupportFlag(int flag) override;
-    int supportFlag() const override;
+
     void appendLogLine(const QString& line) override;
+
+    // What the window shows, read back for tests only: the logic keeps its own state.
+    QString connectionId() const;
+    int supportFlag() const;
 
 protected:
     bool event(QEvent* event) override;

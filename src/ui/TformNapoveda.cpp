@@ -1,5 +1,6 @@
 #include "TformNapoveda.h"
 
+#include "control/MessageCatalogue.h"
 #include "FormPlacement.h"
 #include "UiFonts.h"
 
@@ -8,6 +9,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+
+namespace MC = MessageCatalogue;
 
 namespace {
 constexpr QChar escapeCharacter(27);
@@ -19,29 +22,17 @@ TformNapoveda::TformNapoveda(QWidget* owner)
 {
     setupUiFonts();
     setObjectName(QStringLiteral("formNapoveda"));
-    setWindowTitle(QStringLiteral("Vzdálená podpora uživatelů systému Kormid"));
+    setWindowTitle(MC::WindowTitle);
     setFont(uiFont(UiFace::MsSansSerif, 11));
     setFixedSize(391, 167);
     setSizeGripEnabled(false);
 
-    addLabel(
-        "labelPodporaPopis", QRect(7, 8, 378, 49),
-        QStringLiteral("Vzdálená podpora uživatelů systému Kormid, umožňuje pracovníkům technické podpory "
-                       "dočasný přístup k pracovní ploše a souborovému systému klientova počítače za účelem "
-                       "pomoci při řešení problémů."));
-    addLabel("labelPodporaPopis2", QRect(7, 56, 378, 42),
-             QStringLiteral(
-                 "Každý takový přístup musí být vždy iniciován ze strany klienta. Nehrozí zde tedy "
-                 "riziko, že by kdokoliv mohl do počítače přistupovat bez klientova vědomí a přičinění. "
-                 "Komunikační nástroj je aktivní vždy pouze v požadovanou chvíli. "));
-    addLabel("labelPodporaPopis3", QRect(7, 96, 378, 17),
-             QStringLiteral("V systému trvale neběží žádná služba."));
-    addLabel(
-        "labelPodporaPopis4", QRect(7, 116, 370, 33),
-        QStringLiteral("Pro správný běh programu je nutné povolit odchozí spojení z vnitřní sítě na portech "
-                       "5501 až 5509."));
+    addLabel("labelPodporaPopis", QRect(7, 8, 378, 49), MC::InformationPurpose);
+    addLabel("labelPodporaPopis2", QRect(7, 56, 378, 42), MC::InformationConsent);
+    addLabel("labelPodporaPopis3", QRect(7, 96, 378, 17), MC::InformationNoService);
+    addLabel("labelPodporaPopis4", QRect(7, 116, 370, 33), MC::InformationPorts);
 
-    m_btnZavrit = new QPushButton(QStringLiteral("Zavřít"), this);
+    m_btnZavrit = new QPushButton(MC::CloseButton, this);
     m_btnZavrit->setObjectName(QStringLiteral("btnZavrit"));
     m_btnZavrit->setGeometry(309, 135, 75, 25);
     m_btnZavrit->setFocusPolicy(Qt::StrongFocus);

@@ -83,6 +83,44 @@ void TestMessageCatalogue::textsAreExact_data()
     QTest::newRow("IdUnassigned") << MessageCatalogue::IdUnassigned
                                   << QStringLiteral("nebylo dosud přiděleno");
     QTest::newRow("ServerUnknown") << MessageCatalogue::ServerUnknown << QStringLiteral("neznámý");
+    QTest::newRow("CountUnknown") << MessageCatalogue::CountUnknown << QStringLiteral("?");
+    QTest::newRow("DurationZero") << MessageCatalogue::DurationZero << QStringLiteral("00:00:00");
+    QTest::newRow("SendErrorCaption") << MessageCatalogue::SendErrorCaption << QStringLiteral("Error");
+    QTest::newRow("WindowTitle") << MessageCatalogue::WindowTitle
+                                 << QStringLiteral("Vzdálená podpora uživatelů systému Kormid");
+    QTest::newRow("MainHeading") << MessageCatalogue::MainHeading
+                                 << QStringLiteral("Vzdálená podpora systému Kormid");
+    QTest::newRow("MainDescription")
+        << MessageCatalogue::MainDescription
+        << QStringLiteral("Vzdálená podpora umožní pracovníkům technické podpory dočasný přístup k vaší "
+                          "pracovní ploše a souborovému systému.");
+    QTest::newRow("MoreInformation") << MessageCatalogue::MoreInformation
+                                     << QStringLiteral("...více informací");
+    QTest::newRow("StatusLabel") << MessageCatalogue::StatusLabel << QStringLiteral("Stav:");
+    QTest::newRow("DurationLabel") << MessageCatalogue::DurationLabel << QStringLiteral("Trvání:");
+    QTest::newRow("IdLabel") << MessageCatalogue::IdLabel << QStringLiteral("ID spojení:");
+    QTest::newRow("ServerLabel") << MessageCatalogue::ServerLabel << QStringLiteral("Server:");
+    QTest::newRow("OperatorsLabel") << MessageCatalogue::OperatorsLabel
+                                    << QStringLiteral("Počet aktiv. operátorů:");
+    QTest::newRow("InformationPurpose")
+        << MessageCatalogue::InformationPurpose
+        << QStringLiteral(
+               "Vzdálená podpora uživatelů systému Kormid, umožňuje pracovníkům technické podpory "
+               "dočasný přístup k pracovní ploše a souborovému systému klientova počítače za účelem "
+               "pomoci při řešení problémů.");
+    QTest::newRow("InformationConsent")
+        << MessageCatalogue::InformationConsent
+        << QStringLiteral("Každý takový přístup musí být vždy iniciován ze strany klienta. Nehrozí zde tedy "
+                          "riziko, že by kdokoliv mohl do počítače přistupovat bez klientova vědomí a "
+                          "přičinění. Komunikační nástroj je aktivní vždy pouze v požadovanou chvíli. ");
+    QTest::newRow("InformationNoService")
+        << MessageCatalogue::InformationNoService << QStringLiteral("V systému trvale neběží žádná služba.");
+    QTest::newRow("InformationPorts")
+        << MessageCatalogue::InformationPorts
+        << QStringLiteral(
+               "Pro správný běh programu je nutné povolit odchozí spojení z vnitřní sítě na portech "
+               "5501 až 5509.");
+    QTest::newRow("CloseButton") << MessageCatalogue::CloseButton << QStringLiteral("Zavřít");
 }
 
 void TestMessageCatalogue::textsAreExact()

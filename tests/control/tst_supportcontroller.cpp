@@ -198,7 +198,7 @@ void TestSupportController::declinedConsentChangesOnlyTheServerLabel()
     QCOMPARE(rig.dialogs.shown[0].caption, MC::ConsentCaption);
     QCOMPARE(rig.dialogs.shown[0].text, MC::ConsentText);
     QCOMPARE(rig.server.requestCount(), 0);
-    QVERIFY(!rig.components->Pocitadlo().isEnabled());
+    QVERIFY(!rig.components->durationClock().isEnabled());
 }
 
 void TestSupportController::acceptedRequestRunsToConnectedAndEndsWithTheServer()
@@ -208,8 +208,8 @@ void TestSupportController::acceptedRequestRunsToConnectedAndEndsWithTheServer()
                      TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
     rig.switchOnAndWait();
     QCOMPARE(rig.window.id, "A17");
-    QVERIFY(rig.components->Pocitadlo().isEnabled());
-    QVERIFY(rig.components->Pocitadlo2().isEnabled());
+    QVERIFY(rig.components->durationClock().isEnabled());
+    QVERIFY(rig.components->answerPoll().isEnabled());
 
     QTRY_COMPARE(rig.viewer.sessionCount(), 1);
     QCOMPARE(rig.viewer.arguments(0).mid(1),
@@ -217,8 +217,8 @@ void TestSupportController::acceptedRequestRunsToConnectedAndEndsWithTheServer()
     QCOMPARE(rig.window.status, MC::StatusClientContacting);
     QCOMPARE(rig.window.flag, 1);
     QVERIFY2(rig.window.lamp, "the lamp stays lit while the connection stands");
-    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
-    QCOMPARE(rig.components->ConnectServer().CommandLine(),
+    QVERIFY(!rig.components->answerPoll().isEnabled());
+    QCOMPARE(rig.components->remoteControl().CommandLine(),
              "./Pendrix.dll -sc -connect " + rig.viewer.connectParameters() + " -run");
     QCOMPARE(rig.window.progressMaximum, 1500);
     QCOMPARE(rig.window.progress, 0);
@@ -238,7 +238,7 @@ void TestSupportController::acceptedRequestRunsToConnectedAndEndsWithTheServer()
     QCOMPARE(rig.window.journalOf("flag"), (QStringList{"1", "0"}));
     QVERIFY(!rig.window.lamp);
     QVERIFY(!rig.window.animating);
-    QVERIFY(!rig.components->Pocitadlo().isEnabled());
+    QVERIFY(!rig.components->durationClock().isEnabled());
     QCOMPARE(rig.window.id, "A17");
 }
 
@@ -254,7 +254,7 @@ void TestSupportController::refusalSwitchesOffAndWithdraws()
     QCOMPARE(rig.window.journalOf("status").mid(2), (QStringList{MC::StatusRefused, MC::StatusEnded}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QCOMPARE(rig.viewer.sessionCount(), 0);
-    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+    QVERIFY(!rig.components->answerPoll().isEnabled());
 }
 
 void TestSupportController::rejectedSubmission_data()
@@ -280,7 +280,7 @@ void TestSupportController::rejectedSubmission()
     QCOMPARE(rig.window.id, MC::IdUnassigned);
     QCOMPARE(rig.window.flag, 0);
     QVERIFY(!rig.window.lamp);
-    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+    QVERIFY(!rig.components->answerPoll().isEnabled());
     QVERIFY(rig.dialogs.errorTexts().isEmpty());
 }
 
@@ -298,7 +298,7 @@ void TestSupportController::unsentSubmissionShowsTheErrorThenSwitchesOff()
     QCOMPARE(rig.window.logTexts(), (QStringList{MC::LogRequestSending, MC::LogSupportOff}));
     QCOMPARE(rig.window.status, MC::StatusEnded);
     QCOMPARE(rig.window.flag, 0);
-    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+    QVERIFY(!rig.components->answerPoll().isEnabled());
 }
 
 void TestSupportController::launchFailureSwitchesOff()
@@ -328,8 +328,8 @@ void TestSupportController::userSwitchOffWhileWaitingStopsThePoll()
 
     QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{MC::LogSupportOff}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
-    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
-    QVERIFY(!rig.components->Pocitadlo().isEnabled());
+    QVERIFY(!rig.components->answerPoll().isEnabled());
+    QVERIFY(!rig.components->durationClock().isEnabled());
     const int polls = rig.requestsTo(ConfirmPath).size();
     // Long enough for several poll intervals: nothing more may be asked.
     QTest::qWait(10 * rig.settings.connectInterval);
@@ -359,7 +359,7 @@ void TestSupportController::closeQuestion()
     QCOMPARE(rig.dialogs.shown.last().text, MC::CloseText);
     QCOMPARE(rig.window.flag, answer ? 0 : 1);
     QCOMPARE(rig.withdrawnIds(), answer ? QByteArrayList{"id=A17"} : QByteArrayList{});
-    QCOMPARE(rig.components->Pocitadlo2().isEnabled(), !answer);
+    QCOMPARE(rig.components->answerPoll().isEnabled(), !answer);
     if (!answer)
         QVERIFY(rig.waitForPolls(rig.requestsTo(ConfirmPath).size() + 1));
 }
@@ -429,7 +429,7 @@ void TestSupportController::operatorAnswerReachesTheServerAsOneArgument()
     QCOMPARE(argv[2].toString(), "-connect");
     QCOMPARE(argv[3].toString(), argument);
     QCOMPARE(argv[4].toString(), "-run");
-    QCOMPARE(rig.components->ConnectServer().CommandLine(),
+    QCOMPARE(rig.components->remoteControl().CommandLine(),
              "./Pendrix.dll -sc -connect " + argument + " -run");
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QVERIFY(!rig.window.logTexts().contains(": " + MC::LogLaunchFailed));
@@ -444,7 +444,7 @@ void TestSupportController::emptyAnswerKeepsPolling()
     QCOMPARE(rig.window.flag, 1);
     QCOMPARE(rig.window.status, MC::StatusWaiting);
     QCOMPARE(rig.window.logTexts(), SwitchedOnLines);
-    QVERIFY(rig.components->Pocitadlo2().isEnabled());
+    QVERIFY(rig.components->answerPoll().isEnabled());
     // Each poll waits its 200 ms once the answer is in.
     QVERIFY(rig.sleeps.size() >= 2);
     QVERIFY(std::all_of(rig.sleeps.cbegin(), rig.sleeps.cend(), [](int ms) { return ms == 200; }));
@@ -499,7 +499,7 @@ void TestSupportController::serverEndDuringNextSubmissionWithdrawsBothIds()
     QCOMPARE(rig.withdrawnIds(), (QByteArrayList{"id=A17", "id=A17", "id=B2"}));
     QCOMPARE(rig.window.flag, 0);
     QCOMPARE(rig.window.id, "B2");
-    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+    QVERIFY(!rig.components->answerPoll().isEnabled());
     const int polls = rig.requestsTo(ConfirmPath).size();
     QTest::qWait(10 * rig.settings.connectInterval);
     QCOMPARE(rig.requestsTo(ConfirmPath).size(), polls);
@@ -549,7 +549,7 @@ void TestSupportController::slowConfirmationIsActedOnOnce()
     QCOMPARE(rig.window.logTexts().count(": " + MC::LogParamsObtained), 1);
     QVERIFY(!rig.window.logTexts().contains(": " + MC::LogLaunchFailed));
     QCOMPARE(rig.window.flag, 1);
-    QCOMPARE(rig.components->ConnectServer().state(), ServerLauncher::State::Watching);
+    QCOMPARE(rig.components->remoteControl().state(), ServerLauncher::State::Watching);
     rig.viewer.disconnectAll();
     QTRY_COMPARE(rig.window.flag, 0);
 }
@@ -572,7 +572,7 @@ void TestSupportController::switchOnAndOffFollowTheirStepsInOrder()
     bool lampDuringWithdrawal = false;
     rig.server.onRequest = [&](const TestHttpRequest& request) {
         if (request.path() == DeletePath) {
-            pollEnabledDuringWithdrawal = rig.components->Pocitadlo2().isEnabled();
+            pollEnabledDuringWithdrawal = rig.components->answerPoll().isEnabled();
             lampDuringWithdrawal = rig.window.lamp;
         }
     };
@@ -598,7 +598,7 @@ void TestSupportController::serverEndDuringSwitchOffWithdrawsOnce()
     // withdrawal is answered only once that end has been reported.
     QTimer release;
     connect(&release, &QTimer::timeout, &rig.server, [&] {
-        if (rig.components->ConnectServer().state() == ServerLauncher::State::Ready) {
+        if (rig.components->remoteControl().state() == ServerLauncher::State::Ready) {
             release.stop();
             rig.server.holdAnswers(false);
             rig.server.releaseHeld();
@@ -614,7 +614,7 @@ void TestSupportController::serverEndDuringSwitchOffWithdrawsOnce()
     rig.logic().btnSpustitClick();
 
     QCOMPARE(rig.window.flag, 0);
-    QCOMPARE(rig.components->ConnectServer().state(), ServerLauncher::State::Ready);
+    QCOMPARE(rig.components->remoteControl().state(), ServerLauncher::State::Ready);
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QCOMPARE(rig.window.logTexts().count(MC::LogSupportOff), 1);
     QCOMPARE(rig.window.journalOf("flag"), (QStringList{"1", "0"}));
@@ -644,8 +644,8 @@ void TestSupportController::answerArrivingAfterSwitchOffIsNotActedOn()
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QCOMPARE(rig.viewer.sessionCount(), 0);
     QVERIFY(!rig.window.logTexts().contains(": " + MC::LogParamsObtained));
-    QCOMPARE(rig.components->ConnectServer().state(), ServerLauncher::State::Ready);
-    QVERIFY(!rig.components->Pocitadlo2().isEnabled());
+    QCOMPARE(rig.components->remoteControl().state(), ServerLauncher::State::Ready);
+    QVERIFY(!rig.components->answerPoll().isEnabled());
 }
 
 QTEST_GUILESS_MAIN(TestSupportController)

@@ -1,7 +1,5 @@
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
-#include "helpdesk/SynchronousExchange.h"
-#include "ScriptedDialogs.h"
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -15,38 +13,34 @@ class FormPostClientTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HelpdeskNetwork> m_network;
     std::unique_ptr<TestHttpServer> m_server;
-    ScriptedDialogs m_dialogs;
     std::unique_ptr<FormPostClient> m_client;
+    FormPost m_post;
 
     void pointAt(const QString& server, const QString& action)
     {
-        m_client->settings().Server = server;
-        m_client->settings().Action = action;
+        m_post.Server = server;
+        m_post.Action = action;
     }
 
 private slots:
-    void initTestCase()
-    {
-        SynchronousExchange::setStallTimeout(1000);
-        m_network = makeHelpdeskNetwork();
-    }
+    void initTestCase() { m_network = makeHelpdeskNetwork(1000); }
 
     void init()
     {
         m_server = std::make_unique<TestHttpServer>();
-        m_dialogs = ScriptedDialogs();
-        m_client = std::make_unique<FormPostClient>(*m_network, m_dialogs);
+        m_client = std::make_unique<FormPostClient>(*m_network);
+        m_post = FormPost();
         pointAt(m_server->hostAndPort(), QStringLiteral("/helpdesk/request_add.php"));
     }
 
     void theWholeRequest()
     {
         m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("A17\r\n"));
-        m_client->settings().Items = {{"jmeno", "Jan Novák"}, {"firma", "Novák & syn"}};
+        m_post.Items = {{"jmeno", "Jan Novák"}, {"firma", "Novák & syn"}};
 
-        const PostResult result = m_client->PostForm();
+        const PostResult result = m_client->PostForm(m_post);
 
         QVERIFY(result.ok);
         QCOMPARE(result.body, QStringLiteral("A17\r\n"));
@@ -66,13 +60,13 @@ private slots:
             names.append(QString::fromLatin1(header.first));
         QCOMPARE(names, QStringList({"Host", "User-Agent", "Content-Type", "Content-Length", "Connection",
                                      "Accept-Encoding", "Accept-Language"}));
-        QVERIFY(m_dialogs.shown.isEmpty());
+        QVERIFY(result.sendError.isEmpty());
     }
 
     void anEmptyListSendsNoContent()
     {
         m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("x"));
-        QVERIFY(m_client->PostForm().ok);
+        QVERIFY(m_client->PostForm(m_post).ok);
         QCOMPARE(m_server->lastRequest().header("Content-Length"), QByteArray("0"));
         QCOMPARE(m_server->lastRequest().header("Content-Type"),
                  QByteArray("application/x-www-form-urlencoded"));
@@ -82,7 +76,7 @@ private slots:
     void theReplyIsDecodedFromWindows1250()
     {
         m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("\xF8\x9E\xE1 ID"));
-        QCOMPARE(m_client->PostForm().body, QStringLiteral("řžá ID"));
+        QCOMPARE(m_client->PostForm(m_post).body, QStringLiteral("řžá ID"));
     }
 
     void anyStatusWithAWholeBodySucceeds_data()
@@ -120,11 +114,11 @@ private slots:
         QFETCH(QString, body);
         m_server->route("/helpdesk/request_add.php", response);
 
-        const PostResult result = m_client->PostForm();
+        const PostResult result = m_client->PostForm(m_post);
 
         QVERIFY(result.ok);
         QCOMPARE(result.body, body);
-        QVERIFY(m_dialogs.shown.isEmpty());
+        QVERIFY(result.sendError.isEmpty());
     }
 
     void theServerMayGiveItsPort_data()
@@ -141,15 +135,14 @@ private slots:
         QFETCH(QString, server);
         QFETCH(int, port);
         m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("ok"));
-        m_client->settings().Server =
-            server.contains(QLatin1String("%1")) ? server.arg(m_server->port()) : server;
-        m_client->settings().Port = port < 0 ? m_server->port() : port;
+        m_post.Server = server.contains(QLatin1String("%1")) ? server.arg(m_server->port()) : server;
+        m_post.Port = port < 0 ? m_server->port() : port;
 
-        QCOMPARE(m_client->PostForm().body, QStringLiteral("ok"));
+        QCOMPARE(m_client->PostForm(m_post).body, QStringLiteral("ok"));
         QCOMPARE(m_server->requestCount(), 1);
     }
 
-    void aSendFailureShowsTheBox_data()
+    void aSendFailureSaysWhy_data()
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("text");
@@ -163,7 +156,7 @@ private slots:
                                    << "The server did not answer in time (1000 ms).";
     }
 
-    void aSendFailureShowsTheBox()
+    void aSendFailureSaysWhy()
     {
         QFETCH(QString, failure);
         QFETCH(QString, text);
@@ -175,22 +168,19 @@ private slots:
             m_server->setDefaultResponse(TestHttpResponse::misbehaving(Behaviour::ResetAtOnce));
         if (failure == "stall")
             m_server->setDefaultResponse(TestHttpResponse::misbehaving(Behaviour::Stall));
-        m_client->settings().Items = {{"id", "A17"}};
+        m_post.Items = {{"id", "A17"}};
 
-        const PostResult result = m_client->PostForm();
+        const PostResult result = m_client->PostForm(m_post);
 
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
-        QCOMPARE(m_dialogs.shown.size(), 1);
-        QCOMPARE(m_dialogs.shown.first().kind, ScriptedDialogs::Shown::Error);
-        QCOMPARE(m_dialogs.shown.first().caption, QStringLiteral("Error"));
         if (text.isEmpty())
-            QVERIFY(!m_dialogs.shown.first().text.isEmpty());
+            QVERIFY(!result.sendError.isEmpty());
         else
-            QCOMPARE(m_dialogs.shown.first().text, text);
+            QCOMPARE(result.sendError, text);
     }
 
-    void aFailureAfterTheHeadShowsNothing_data()
+    void aFailureAfterTheHeadIsNoSendError_data()
     {
         QTest::addColumn<TestHttpResponse>("response");
         const QByteArray body(5000, 'b');
@@ -206,22 +196,22 @@ private slots:
         }();
     }
 
-    void aFailureAfterTheHeadShowsNothing()
+    void aFailureAfterTheHeadIsNoSendError()
     {
         QFETCH(TestHttpResponse, response);
         m_server->setDefaultResponse(response);
 
-        const PostResult result = m_client->PostForm();
+        const PostResult result = m_client->PostForm(m_post);
 
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
-        QVERIFY(m_dialogs.shown.isEmpty());
+        QVERIFY(result.sendError.isEmpty());
     }
 
     void exactly8MiBIsAccepted()
     {
         m_server->setDefaultResponse(TestHttpResponse::ok(QByteArray(8 * 1024 * 1024, 'o')));
-        const PostResult result = m_client->PostForm();
+        const PostResult result = m_client->PostForm(m_post);
         QVERIFY(result.ok);
         QCOMPARE(result.body.size(), 8 * 1024 * 1024);
     }
@@ -238,7 +228,7 @@ private slots:
         tick.start(10);
         m_server->setDefaultResponse(TestHttpResponse::ok("late"));
 
-        QCOMPARE(m_client->PostForm().body, QStringLiteral("late"));
+        QCOMPARE(m_client->PostForm(m_post).body, QStringLiteral("late"));
         QVERIFY(ticks >= 3);
     }
 
@@ -256,22 +246,22 @@ private slots:
         m_server->onRequest = [](const TestHttpRequest&) {
             QCoreApplication::exit(0);
         };
-        SynchronousExchange::setStallTimeout(60000);
-        PostResult result{true, QStringLiteral("unset")};
+        const auto patientNetwork = makeHelpdeskNetwork(60000);
+        FormPostClient patientClient(*patientNetwork);
+        PostResult result{true, QStringLiteral("unset"), {}};
         QElapsedTimer clock;
         // Run as the program does, inside the application's loop, which exit() leaves.
         QTimer::singleShot(0, this, [&] {
             if (quitFirst)
                 QCoreApplication::exit(0);
             clock.start();
-            result = m_client->PostForm();
+            result = patientClient.PostForm(m_post);
         });
         QCoreApplication::exec();
-        SynchronousExchange::setStallTimeout(1000);
 
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
-        QVERIFY(m_dialogs.shown.isEmpty());
+        QVERIFY(result.sendError.isEmpty());
         QVERIFY2(clock.elapsed() < 30000, "the exchange waited for its time-out");
     }
 };

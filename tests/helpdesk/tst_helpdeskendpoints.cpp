@@ -2,9 +2,7 @@
 #include "helpdesk/HelpdeskEndpoints.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
-#include "helpdesk/SynchronousExchange.h"
 #include "helpdesk/Windows1250.h"
-#include "ScriptedDialogs.h"
 #include "TestHttpServer.h"
 
 #include <QTest>
@@ -13,14 +11,13 @@ class HelpdeskEndpointsTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HelpdeskNetwork> m_network;
     TestHttpServer m_server;
 
 private slots:
     void initTestCase()
     {
-        SynchronousExchange::setStallTimeout(2000);
-        m_network = makeHelpdeskNetwork();
+        m_network = makeHelpdeskNetwork(2000);
         m_server.setDefaultResponse(TestHttpResponse::ok("<begin><parametry>1;host</parametry>"));
     }
 
@@ -50,30 +47,27 @@ private slots:
         QCOMPARE(built, expected);
     }
 
-    void theClientsAreConfigured()
+    void theRequestsAreBuilt()
     {
-        ScriptedDialogs dialogs;
-        FormPostClient add(*m_network, dialogs);
-        FormPostClient remove(*m_network, dialogs);
-        add.settings().Port = 81;
-        HelpdeskEndpoints::configureAddPost(add, "H", "/helpdesk/");
-        HelpdeskEndpoints::configureDeletePost(remove, "H", "/helpdesk/");
-        QCOMPARE(add.settings().Server, QStringLiteral("H"));
-        QCOMPARE(add.settings().Port, 0);
-        QCOMPARE(add.settings().Action, QStringLiteral("/helpdesk/request_add.php"));
-        QCOMPARE(add.settings().Agent, QStringLiteral("WebPost"));
-        QCOMPARE(remove.settings().Action, QStringLiteral("/helpdesk/request_delete_id.php"));
+        const FormPost add = HelpdeskEndpoints::addPost("H", "/helpdesk/", {{"jmeno", "Jan"}});
+        const FormPost remove = HelpdeskEndpoints::withdrawalPost("H", "/helpdesk/", "A17");
+        QCOMPARE(add.Server, QStringLiteral("H"));
+        QCOMPARE(add.Port, 0);
+        QCOMPARE(add.Action, QStringLiteral("/helpdesk/request_add.php"));
+        QCOMPARE(add.Agent, QStringLiteral("WebPost"));
+        QCOMPARE(add.Items.size(), 1);
+        QCOMPARE(remove.Action, QStringLiteral("/helpdesk/request_delete_id.php"));
+        QCOMPARE(remove.Items.size(), 1);
+        QCOMPARE(remove.Items[0].Name, QStringLiteral("id"));
+        QCOMPARE(remove.Items[0].Value, QStringLiteral("A17"));
 
-        ScannedFetchClient confirmation(*m_network);
-        ScannedFetchClient operators(*m_network);
-        HelpdeskEndpoints::configureConfirmationFetch(confirmation);
-        HelpdeskEndpoints::configureOperatorsFetch(operators);
-        QCOMPARE(QStringList({confirmation.item().ScanFirst, confirmation.item().ScanFrom,
-                              confirmation.item().ScanTo}),
+        const ScanMarkers confirmation =
+            HelpdeskEndpoints::confirmationFetch("H", "/helpdesk/", "A17").markers;
+        const ScanMarkers operators = HelpdeskEndpoints::operatorsFetch("H", "/helpdesk/").markers;
+        QCOMPARE(QStringList({confirmation.ScanFirst, confirmation.ScanFrom, confirmation.ScanTo}),
                  QStringList({"<begin>", "<parametry>", "</parametry>"}));
-        QCOMPARE(
-            QStringList({operators.item().ScanFirst, operators.item().ScanFrom, operators.item().ScanTo}),
-            QStringList({"<begin>", "<operators>", "</operators>"}));
+        QCOMPARE(QStringList({operators.ScanFirst, operators.ScanFrom, operators.ScanTo}),
+                 QStringList({"<begin>", "<operators>", "</operators>"}));
     }
 
     void theConfirmationIdCannotChangeTheUrl_data()
@@ -95,11 +89,12 @@ private slots:
         QFETCH(QString, id);
         QFETCH(QByteArray, target);
         ScannedFetchClient confirmation(*m_network);
-        HelpdeskEndpoints::configureConfirmationFetch(confirmation);
-        confirmation.item().URL =
-            HelpdeskEndpoints::confirmationUrl(m_server.hostAndPort(), "/helpdesk/", id);
 
-        QCOMPARE(confirmation.FetchScanned().text, QStringLiteral("1;host"));
+        QCOMPARE(
+            confirmation
+                .FetchScanned(HelpdeskEndpoints::confirmationFetch(m_server.hostAndPort(), "/helpdesk/", id))
+                .text,
+            QStringLiteral("1;host"));
 
         QCOMPARE(m_server.requestCount(), 1);
         const TestHttpRequest& request = m_server.lastRequest();
@@ -124,11 +119,9 @@ private slots:
     {
         QFETCH(QString, prefix);
         QFETCH(QByteArray, requestLine);
-        ScriptedDialogs dialogs;
-        FormPostClient add(*m_network, dialogs);
-        HelpdeskEndpoints::configureAddPost(add, m_server.hostAndPort(), prefix);
+        FormPostClient add(*m_network);
 
-        QVERIFY(add.PostForm().ok);
+        QVERIFY(add.PostForm(HelpdeskEndpoints::addPost(m_server.hostAndPort(), prefix, {})).ok);
         QCOMPARE(m_server.lastRequest().head().split('\r').first(), requestLine);
     }
 };

@@ -1,7 +1,7 @@
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
-#include "ScriptedDialogs.h"
+#include "helpdesk/WireUrl.h"
 #include "TestHttpServer.h"
 
 #include <QProcess>
@@ -74,15 +74,14 @@ class HelpdeskNetworkTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HelpdeskNetwork> m_network;
     TestHttpServer m_server;
     Tinyproxy m_proxy;
 
     ScanResult fetch(const QString& url)
     {
         ScannedFetchClient client(*m_network);
-        client.item() = {url, "<begin>", "<operators>", "</operators>", {}, false};
-        return client.FetchScanned();
+        return client.FetchScanned(wireUrl(url), {"<begin>", "<operators>", "</operators>"});
     }
 
 private slots:
@@ -115,13 +114,13 @@ private slots:
 
     void aPostGoesThroughTheProxy()
     {
-        ScriptedDialogs dialogs;
-        FormPostClient client(*m_network, dialogs);
-        client.settings().Server = ProxiedHost;
-        client.settings().Action = QStringLiteral("/helpdesk/request_add.php");
-        client.settings().Items = {{"id", "A 17"}};
+        FormPostClient client(*m_network);
+        FormPost post;
+        post.Server = ProxiedHost;
+        post.Action = QStringLiteral("/helpdesk/request_add.php");
+        post.Items = {{"id", "A 17"}};
 
-        const PostResult result = client.PostForm();
+        const PostResult result = client.PostForm(post);
 
         QVERIFY(result.ok);
         QCOMPARE(m_server.requestCount(), 1);

@@ -2,7 +2,6 @@
 #include "helpdesk/HelpdeskEndpoints.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
-#include "helpdesk/SynchronousExchange.h"
 #include "RecordingPresentation.h"
 #include "TestHttpServer.h"
 
@@ -25,24 +24,19 @@ class OperatorCountTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HelpdeskNetwork> m_network;
     std::unique_ptr<TestHttpServer> m_server;
     std::unique_ptr<ScannedFetchClient> m_operators;
     CountingPresentation m_presentation;
     std::unique_ptr<OperatorCount> m_count;
 
 private slots:
-    void initTestCase()
-    {
-        SynchronousExchange::setStallTimeout(1000);
-        m_network = makeHelpdeskNetwork();
-    }
+    void initTestCase() { m_network = makeHelpdeskNetwork(1000); }
 
     void init()
     {
         m_server = std::make_unique<TestHttpServer>();
         m_operators = std::make_unique<ScannedFetchClient>(*m_network);
-        HelpdeskEndpoints::configureOperatorsFetch(*m_operators);
         m_presentation = CountingPresentation();
         m_count = std::make_unique<OperatorCount>(*m_operators, m_presentation, m_server->hostAndPort(),
                                                   QStringLiteral("/helpdesk/"));
@@ -87,7 +81,6 @@ private slots:
         m_count->timerOpsTimer();
 
         QCOMPARE(m_presentation.operators, QStringLiteral("?"));
-        QCOMPARE(m_operators->item().text, QString());
     }
 
     void aTickDuringItsOwnFetchIsSkipped()

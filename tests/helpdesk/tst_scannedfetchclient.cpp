@@ -1,6 +1,6 @@
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
-#include "helpdesk/SynchronousExchange.h"
+#include "helpdesk/WireUrl.h"
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -38,38 +38,36 @@ class ScannedFetchClientTest : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    std::unique_ptr<HelpdeskNetwork> m_network;
     std::unique_ptr<TestHttpServer> m_server;
     std::unique_ptr<ScannedFetchClient> m_client;
+    QString m_url;
+    ScanMarkers m_markers;
+
+    ScanResult fetch() { return m_client->FetchScanned(wireUrl(m_url), m_markers); }
 
     void expect(const ScanResult& result, const QString& text, bool found)
     {
         QCOMPARE(result.text, text);
         QCOMPARE(result.found, found);
-        QCOMPARE(m_client->item().text, text);
-        QCOMPARE(m_client->item().found, found);
     }
 
 private slots:
-    void initTestCase()
-    {
-        SynchronousExchange::setStallTimeout(1000);
-        m_network = makeHelpdeskNetwork();
-    }
+    void initTestCase() { m_network = makeHelpdeskNetwork(1000); }
 
     void init()
     {
         m_server = std::make_unique<TestHttpServer>();
         m_client = std::make_unique<ScannedFetchClient>(*m_network);
-        m_client->item() = {
-            m_server->url("/helpdesk/active_ops.php"), "<begin>", "<operators>", "</operators>", {}, false};
+        m_url = m_server->url("/helpdesk/active_ops.php");
+        m_markers = {"<begin>", "<operators>", "</operators>"};
     }
 
     void theWholeRequest()
     {
         m_server->setDefaultResponse(TestHttpResponse::ok(Answer));
 
-        expect(m_client->FetchScanned(), "2", true);
+        expect(fetch(), "2", true);
 
         QCOMPARE(m_server->requestCount(), 1);
         const TestHttpRequest& request = m_server->lastRequest();
@@ -110,7 +108,7 @@ private slots:
         m_server->route("/helpdesk/active_ops.php", response);
         m_server->route("/moved", TestHttpResponse::ok("<begin><operators>moved</operators>"));
 
-        expect(m_client->FetchScanned(), text, found);
+        expect(fetch(), text, found);
     }
 
     void theScan_data()
@@ -147,11 +145,9 @@ private slots:
         QFETCH(QString, text);
         QFETCH(bool, found);
         m_server->setDefaultResponse(response);
-        m_client->item().ScanFirst = markers.at(0);
-        m_client->item().ScanFrom = markers.at(1);
-        m_client->item().ScanTo = markers.at(2);
+        m_markers = {markers.at(0), markers.at(1), markers.at(2)};
 
-        expect(m_client->FetchScanned(), text, found);
+        expect(fetch(), text, found);
     }
 
     void failures_data()
@@ -187,24 +183,24 @@ private slots:
         if (failure == "refused")
             m_server->stopListening();
         if (failure == "unresolvable")
-            m_client->item().URL = QStringLiteral("http://helpdesk.telvora.invalid/helpdesk/active_ops.php");
+            m_url = QStringLiteral("http://helpdesk.telvora.invalid/helpdesk/active_ops.php");
 
-        expect(m_client->FetchScanned(), text, !text.isEmpty());
+        expect(fetch(), text, !text.isEmpty());
     }
 
     void exactly8MiBIsScanned()
     {
         m_server->setDefaultResponse(
             TestHttpResponse::ok(QByteArray((8 << 20) - Answer.size(), ' ') + Answer));
-        expect(m_client->FetchScanned(), "2", true);
+        expect(fetch(), "2", true);
     }
 
-    void aFailedRunClearsTheLastResult()
+    void aFailedRunAfterAGoodOneFindsNothing()
     {
         m_server->setDefaultResponse(TestHttpResponse::ok(Answer));
-        expect(m_client->FetchScanned(), "2", true);
+        expect(fetch(), "2", true);
         m_server->stopListening();
-        expect(m_client->FetchScanned(), "", false);
+        expect(fetch(), "", false);
     }
 
     void aNestedFetchReturnsItsOwnResult_data()
@@ -218,7 +214,6 @@ private slots:
     {
         QFETCH(bool, sameClient);
         ScannedFetchClient other(*m_network);
-        other.item() = m_client->item();
         ScannedFetchClient& innerClient = sameClient ? *m_client : other;
         m_server->route("/outer", TestHttpResponse::ok("<begin><operators>outer</operators>"));
         m_server->route("/inner", TestHttpResponse::ok("<begin><operators>inner</operators>"));
@@ -230,35 +225,32 @@ private slots:
                 return;
             QTimer::singleShot(0, this, [&] {
                 m_server->holdAnswers(false);
-                innerClient.item().URL = m_server->url("/inner");
-                inner = innerClient.FetchScanned();
+                inner = innerClient.FetchScanned(wireUrl(m_server->url("/inner")), m_markers);
                 m_server->releaseHeld();
             });
         };
-        m_client->item().URL = m_server->url("/outer");
+        m_url = m_server->url("/outer");
 
-        const ScanResult outer = m_client->FetchScanned();
+        const ScanResult outer = fetch();
 
         QCOMPARE(inner.text, QStringLiteral("inner"));
         QCOMPARE(outer.text, QStringLiteral("outer"));
-        // The run that ended last, the outer one, is what the item holds.
-        QCOMPARE(m_client->item().text, QStringLiteral("outer"));
         QCOMPARE(m_server->requestCount(), 2);
     }
 
     void quittingEndsTheExchangeAsAFailure()
     {
         m_server->setDefaultResponse(TestHttpResponse::ok(Answer));
-        expect(m_client->FetchScanned(), "2", true);
+        expect(fetch(), "2", true);
         m_server->setDefaultResponse(TestHttpResponse::misbehaving(Behaviour::Stall));
         m_server->onRequest = [](const TestHttpRequest&) {
             QCoreApplication::exit(0);
         };
-        SynchronousExchange::setStallTimeout(60000);
+        const auto patientNetwork = makeHelpdeskNetwork(60000);
+        ScannedFetchClient patientClient(*patientNetwork);
         ScanResult result{true, QStringLiteral("unset")};
-        QTimer::singleShot(0, this, [&] { result = m_client->FetchScanned(); });
+        QTimer::singleShot(0, this, [&] { result = patientClient.FetchScanned(wireUrl(m_url), m_markers); });
         QCoreApplication::exec();
-        SynchronousExchange::setStallTimeout(1000);
 
         QCOMPARE(m_server->requestCount(), 2);
         expect(result, "", false);

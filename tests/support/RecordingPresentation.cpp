@@ -1,5 +1,7 @@
 #include "RecordingPresentation.h"
 
+#include "control/ProgressRange.h"
+
 #include <QRegularExpression>
 
 void RecordingPresentation::setStatusText(const QString& text)
@@ -56,7 +58,8 @@ void RecordingPresentation::setProgress(int position)
 
 void RecordingPresentation::stepProgress()
 {
-    progress = progress + 10 > 1500 ? 0 : progress + 10;
+    const int next = progress + ProgressRange::Step;
+    progress = next > ProgressRange::Maximum ? 0 : next;
     progressMaximum = qMax(progressMaximum, progress);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "control/MessageCatalogue.h"
 #include "control/Presentation.h"
 
 #include <QStringList>
@@ -9,16 +10,16 @@
 class RecordingPresentation : public Presentation
 {
 public:
-    QString status = QStringLiteral("Připraven");
-    QString duration = QStringLiteral("00:00:00");
-    QString id = QStringLiteral("nebylo dosud přiděleno");
-    QString server = QStringLiteral("neznámý");
-    QString operators = QStringLiteral("?");
+    QString status = MessageCatalogue::StatusReady;
+    QString duration = MessageCatalogue::DurationZero;
+    QString id = MessageCatalogue::IdUnassigned;
+    QString server = MessageCatalogue::ServerUnknown;
+    QString operators = MessageCatalogue::CountUnknown;
     bool lamp = false;
     bool animating = false;
     int progress = 0;
     int progressMaximum = 0; // highest position the bar reached
-    QString caption = QStringLiteral("&Zapnout podporu");
+    QString caption = MessageCatalogue::InitialCaption;
     int flag = 0;
     QStringList log;     // whole lines, time included
     QStringList journal; // "status: ...", "log: ...", "lamp: on", ...
@@ -26,7 +27,6 @@ public:
     void setStatusText(const QString& text) override;
     void setDurationText(const QString& text) override;
     void setConnectionId(const QString& text) override;
-    QString connectionId() const override { return id; }
     void setServerText(const QString& text) override;
     void setOperatorCount(const QString& text) override;
     void setLamp(bool on) override;
@@ -36,7 +36,6 @@ public:
     void stepProgress() override;
     void setButtonCaption(const QString& text) override;
     void setSupportFlag(int value) override;
-    int supportFlag() const override { return flag; }
     void appendLogLine(const QString& line) override;
 
     // Log lines without their time part (everything up to the first ':' or ' ' after the digits).

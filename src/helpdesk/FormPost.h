@@ -1,0 +1,27 @@
+#pragma once
+
+#include "FormField.h"
+
+#include <QString>
+
+// One form post, complete: the call that sends it takes it whole, so nothing running meanwhile can
+// change what is sent.
+struct FormPost
+{
+    QString Agent = QStringLiteral("WebPost"); // User-Agent
+    QString Server;                            // host, or host:port
+    int Port = 0;                              // 0: the port in Server, else 80
+    QString Action;                            // request path, verbatim
+    FormFields Items;
+    // The no-progress bound of this post in ms (connecting, sending and receiving alike); 0 keeps the
+    // network's own.
+    int TimeOut = 0;
+};
+
+struct PostResult
+{
+    bool ok = false;
+    QString body; // the whole response body, decoded from windows-1250
+    // Set only when the post could not be sent (no answer at all): the text for the send-error box.
+    QString sendError;
+};
