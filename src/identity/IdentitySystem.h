@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 // The operating-system calls behind the workstation identity, so that the rules built on them can be
@@ -46,3 +47,6 @@ public:
     // The system's words for an errno value.
     virtual QString errorText(int error) const = 0;
 };
+
+// This platform's implementation; defined in the platform's own file.
+std::unique_ptr<IdentitySystem> makeIdentitySystem();

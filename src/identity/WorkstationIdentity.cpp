@@ -1,7 +1,6 @@
 #include "identity/WorkstationIdentity.h"
 
 #include "identity/IdentitySystem.h"
-#include "identity/LinuxIdentitySystem.h"
 #include "identity/OsDescription.h"
 
 #include <QRegularExpression>
@@ -39,10 +38,10 @@ QString dottedDecimal(const IdentitySystem::IPv4& address)
 
 } // namespace
 
-WorkstationIdentity::WorkstationIdentity() : WorkstationIdentity(std::make_unique<LinuxIdentitySystem>()) {}
+WorkstationIdentity::WorkstationIdentity() : WorkstationIdentity(makeIdentitySystem()) {}
 
 WorkstationIdentity::WorkstationIdentity(std::unique_ptr<IdentitySystem> system)
-    : m_system(system ? std::move(system) : std::make_unique<LinuxIdentitySystem>())
+    : m_system(system ? std::move(system) : makeIdentitySystem())
 {}
 
 WorkstationIdentity::~WorkstationIdentity() = default;

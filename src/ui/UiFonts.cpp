@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString fontFolder = QStringLiteral("/usr/share/wine/fonts/");
-
 struct Families
 {
     QString tahoma;
@@ -30,6 +28,7 @@ QString standIn()
 
 QString registerFamily(const QStringList& files)
 {
+    const QString fontFolder = uiFontFolder();
     QString family;
     for (const QString& file : files) {
         if (!QFile::exists(fontFolder + file))

@@ -11,6 +11,9 @@ enum class UiFace
     MsSansSerif
 };
 
+// Where this platform keeps the clones, with a trailing "/"; defined in the platform's own file.
+QString uiFontFolder();
+
 // Registers the clones once; later calls return at once. Needs a QGuiApplication.
 void setupUiFonts();
 

@@ -54,8 +54,8 @@ protected:
 
 bool wineFontsPresent()
 {
-    return QFile::exists(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf")) &&
-           QFile::exists(QStringLiteral("/usr/share/wine/fonts/ms_sans_serif.ttf"));
+    return QFile::exists(uiFontFolder() + QStringLiteral("tahoma.ttf")) &&
+           QFile::exists(uiFontFolder() + QStringLiteral("ms_sans_serif.ttf"));
 }
 
 QString shownText(const QWidget* widget)

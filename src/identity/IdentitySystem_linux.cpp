@@ -1,4 +1,4 @@
-#include "identity/LinuxIdentitySystem.h"
+#include "identity/IdentitySystem.h"
 
 #include <QFile>
 
@@ -16,6 +16,18 @@
 #include <vector>
 
 namespace {
+
+class LinuxIdentitySystem : public IdentitySystem
+{
+public:
+    HostNameResult hostName(int bufferSize) const override;
+    ResolveResult resolveIPv4(const QByteArray& name) const override;
+    std::optional<IPv4> firstInterfaceIPv4() const override;
+    UserAccount currentUser() const override;
+    QString osPrettyName() const override;
+    QString kernelRelease() const override;
+    QString errorText(int error) const override;
+};
 
 IdentitySystem::IPv4 bytesOf(const in_addr& address)
 {
@@ -136,4 +148,9 @@ QString LinuxIdentitySystem::kernelRelease() const
 QString LinuxIdentitySystem::errorText(int error) const
 {
     return QString::fromLocal8Bit(strerror(error));
+}
+
+std::unique_ptr<IdentitySystem> makeIdentitySystem()
+{
+    return std::make_unique<LinuxIdentitySystem>();
 }
