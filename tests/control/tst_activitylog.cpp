@@ -6,7 +6,7 @@
 #include <QStringEncoder>
 #include <QTest>
 
-class TestActivityLog : public QObject
+class ActivityLogTest : public QObject
 {
     Q_OBJECT
 
@@ -18,7 +18,7 @@ private slots:
     void catalogueFitsWindows1250();
 };
 
-void TestActivityLog::timeText_data()
+void ActivityLogTest::timeText_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<QTime>("time");
@@ -36,14 +36,14 @@ void TestActivityLog::timeText_data()
     QTest::newRow("bg_BG") << "bg_BG" << QTime(9, 5, 3) << QStringLiteral("9:05:03 ч.");
 }
 
-void TestActivityLog::timeText()
+void ActivityLogTest::timeText()
 {
     QFETCH(QString, locale);
     QFETCH(QTime, time);
     QTEST(logTimeText(time, QLocale(locale)), "text");
 }
 
-void TestActivityLog::linesTakeTheClockAtEachAppend()
+void ActivityLogTest::linesTakeTheClockAtEachAppend()
 {
     QDateTime now(QDate(2026, 3, 2), QTime(9, 5, 3));
     RecordingPresentation presentation;
@@ -59,14 +59,14 @@ void TestActivityLog::linesTakeTheClockAtEachAppend()
                           QStringLiteral("10:06:04: Spojení bylo odmítnuto vzdáleným počítačem!")}));
 }
 
-void TestActivityLog::catalogueFitsWindows1250_data()
+void ActivityLogTest::catalogueFitsWindows1250_data()
 {
     QTest::addColumn<QString>("text");
     for (const QString& text : MessageCatalogue::allTexts())
         QTest::newRow(qPrintable(text.left(40))) << text;
 }
 
-void TestActivityLog::catalogueFitsWindows1250()
+void ActivityLogTest::catalogueFitsWindows1250()
 {
     QFETCH(QString, text);
     QStringEncoder toWindows1250("windows-1250");
@@ -77,5 +77,5 @@ void TestActivityLog::catalogueFitsWindows1250()
     QCOMPARE(QString(fromWindows1250.decode(bytes)), text);
 }
 
-QTEST_GUILESS_MAIN(TestActivityLog)
+QTEST_GUILESS_MAIN(ActivityLogTest)
 #include "tst_activitylog.moc"

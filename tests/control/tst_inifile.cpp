@@ -9,7 +9,7 @@
 
 #include <limits>
 
-class TestIniFile : public QObject
+class IniFileTest : public QObject
 {
     Q_OBJECT
 
@@ -42,7 +42,7 @@ QByteArray binaryJunk()
 
 } // namespace
 
-void TestIniFile::interpretation_data()
+void IniFileTest::interpretation_data()
 {
     QTest::addColumn<bool>("fileExists");
     QTest::addColumn<QByteArray>("content");
@@ -115,7 +115,7 @@ void TestIniFile::interpretation_data()
     QTest::newRow("not text") << true << binaryJunk() << DefaultHost << helpdesk << 10000 << 1000;
 }
 
-void TestIniFile::interpretation()
+void IniFileTest::interpretation()
 {
     QFETCH(bool, fileExists);
     QFETCH(QByteArray, content);
@@ -140,7 +140,7 @@ void TestIniFile::interpretation()
     QCOMPARE(settings.productVersion, kormid.productVersion);
 }
 
-void TestIniFile::integers_data()
+void IniFileTest::integers_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("value");
@@ -173,13 +173,13 @@ void TestIniFile::integers_data()
     QTest::newRow("fraction") << "1.5" << 0;
 }
 
-void TestIniFile::integers()
+void IniFileTest::integers()
 {
     QFETCH(QString, text);
     QTEST(iniInteger(text), "value");
 }
 
-void TestIniFile::iniPath_data()
+void IniFileTest::iniPath_data()
 {
     QTest::addColumn<QString>("executable");
     QTest::addColumn<QString>("ini");
@@ -200,11 +200,11 @@ void TestIniFile::iniPath_data()
                                << "telvora.ini";
 }
 
-void TestIniFile::iniPath()
+void IniFileTest::iniPath()
 {
     QFETCH(QString, executable);
     QTEST(iniPathForExecutable(executable), "ini");
 }
 
-QTEST_GUILESS_MAIN(TestIniFile)
+QTEST_GUILESS_MAIN(IniFileTest)
 #include "tst_inifile.moc"

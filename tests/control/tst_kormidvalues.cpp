@@ -16,7 +16,7 @@
 // QSettings fixes its search paths at first use, so main() points XDG_CONFIG_HOME and XDG_CONFIG_DIRS
 // at the "present" fixture before anything runs; xdgVariablesChooseTheStores must therefore stay the
 // first test. The other cases move the paths with QSettings::setPath.
-class TestKormidValues : public QObject
+class KormidValuesTest : public QObject
 {
     Q_OBJECT
 
@@ -63,7 +63,7 @@ QDateTime nineOFive()
 
 } // namespace
 
-void TestKormidValues::xdgVariablesChooseTheStores()
+void KormidValuesTest::xdgVariablesChooseTheStores()
 {
     const KormidValues values = readKormidValues();
     QCOMPARE(values.organisation, QStringLiteral("Novák a syn"));
@@ -90,7 +90,7 @@ void TestKormidValues::xdgVariablesChooseTheStores()
     QCOMPARE(withoutIni.serverHost, QStringLiteral(TELVORA_DEFAULT_SERVER));
 }
 
-void TestKormidValues::values_data()
+void KormidValuesTest::values_data()
 {
     QTest::addColumn<QString>("stores"); // a fixture folder, or "missing" / "unreadable" made on the fly
     QTest::addColumn<QString>("organisation");
@@ -125,7 +125,7 @@ void TestKormidValues::values_data()
                                                 QStringLiteral("9:05:03: Kormid 5.1.3")};
 }
 
-void TestKormidValues::values()
+void KormidValuesTest::values()
 {
     QFETCH(QString, stores);
 
@@ -160,7 +160,7 @@ void TestKormidValues::values()
     QTEST(presentation.log, "lines");
 }
 
-void TestKormidValues::textForm_data()
+void KormidValuesTest::textForm_data()
 {
     QTest::addColumn<QVariant>("value");
     QTest::addColumn<QString>("text");
@@ -176,7 +176,7 @@ void TestKormidValues::textForm_data()
     QTest::newRow("no text form") << QVariant(QSize(1, 2)) << "";
 }
 
-void TestKormidValues::textForm()
+void KormidValuesTest::textForm()
 {
     QFETCH(QVariant, value);
     QTEST(kormidText(value), "text");
@@ -191,7 +191,7 @@ int main(int argc, char* argv[])
     qputenv("XDG_CONFIG_HOME", QFile::encodeName(dataDir() + QStringLiteral("present/user")));
     qputenv("XDG_CONFIG_DIRS", QFile::encodeName(dataDir() + QStringLiteral("present/system")));
     QCoreApplication app(argc, argv);
-    TestKormidValues test;
+    KormidValuesTest test;
     return QTest::qExec(&test, argc, argv);
 }
 

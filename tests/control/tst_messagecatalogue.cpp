@@ -5,7 +5,7 @@
 // The texts users and the helpdesk know, character for character: a changed letter, a lost
 // diacritic, a "..." in place of " ..." or a CR LF in place of the questions' LF CR is a fault even
 // where nothing else would notice it.
-class TestMessageCatalogue : public QObject
+class MessageCatalogueTest : public QObject
 {
     Q_OBJECT
 
@@ -14,7 +14,7 @@ private slots:
     void textsAreExact();
 };
 
-void TestMessageCatalogue::textsAreExact_data()
+void MessageCatalogueTest::textsAreExact_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
@@ -123,12 +123,12 @@ void TestMessageCatalogue::textsAreExact_data()
     QTest::newRow("CloseButton") << MessageCatalogue::CloseButton << QStringLiteral("Zavřít");
 }
 
-void TestMessageCatalogue::textsAreExact()
+void MessageCatalogueTest::textsAreExact()
 {
     QFETCH(QString, text);
     QFETCH(QString, expected);
     QCOMPARE(text, expected);
 }
 
-QTEST_GUILESS_MAIN(TestMessageCatalogue)
+QTEST_GUILESS_MAIN(MessageCatalogueTest)
 #include "tst_messagecatalogue.moc"

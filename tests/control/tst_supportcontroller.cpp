@@ -3,6 +3,7 @@
 #include "FakeIdentitySystem.h"
 #include "RecordingPresentation.h"
 #include "ScriptedDialogs.h"
+#include "SupportRig.h"
 #include "TestHttpServer.h"
 
 #include <QJsonArray>
@@ -20,10 +21,9 @@ Q_DECLARE_METATYPE(TestHttpResponse)
 
 namespace {
 
-const QByteArray AddPath = "/helpdesk/request_add.php";
-const QByteArray ConfirmPath = "/helpdesk/request_confirm.php";
-const QByteArray DeletePath = "/helpdesk/request_delete_id.php";
-const QByteArray Waiting = "<begin><parametry></parametry>";
+const QByteArray AddPath = HelpdeskPaths::Add;
+const QByteArray ConfirmPath = HelpdeskPaths::Confirm;
+const QByteArray DeletePath = HelpdeskPaths::Delete;
 
 QByteArray operatorAnswer(const QByteArray& answer)
 {
@@ -88,17 +88,12 @@ struct Rig
 
     explicit Rig(const QString& launcherDirectory = {})
     {
-        server.route(AddPath, TestHttpResponse::ok("A17"));
-        server.route(ConfirmPath, TestHttpResponse::ok(Waiting));
-        server.route(DeletePath, TestHttpResponse::ok({}));
+        routeWaitingHelpdesk(server);
 
-        settings.serverHost = server.hostAndPort();
-        settings.webPrefix = QStringLiteral("/helpdesk/");
+        settings = rigSettings(server.hostAndPort(), 20);
         settings.productVersion = QStringLiteral("2026.2");
         settings.organisation = QStringLiteral("Novák & syn");
         settings.licence = QStringLiteral("L-42");
-        settings.connectInterval = 20;
-        settings.operatorsInterval = 0;
 
         auto identity = std::make_unique<FakeIdentitySystem>();
         identity->name = "ws-01";
@@ -107,7 +102,7 @@ struct Rig
         identity->prettyName = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
         identity->release = QStringLiteral("6.1.0-18-amd64");
 
-        SupportComponents::Options options;
+        SupportOptions options = rigOptions();
         options.launcherDirectory = launcherDirectory;
         options.identity = std::move(identity);
         options.clock = [this] {
@@ -157,7 +152,7 @@ const QStringList SwitchedOnLines = {MC::LogRequestSending, MC::LogIdAssigned + 
 
 } // namespace
 
-class TestSupportController : public QObject
+class SupportControllerTest : public QObject
 {
     Q_OBJECT
 
@@ -187,7 +182,7 @@ private slots:
     void answerArrivingAfterSwitchOffIsNotActedOn();
 };
 
-void TestSupportController::declinedConsentChangesOnlyTheServerLabel()
+void SupportControllerTest::declinedConsentChangesOnlyTheServerLabel()
 {
     Rig rig;
     rig.dialogs.answers = {false};
@@ -201,7 +196,7 @@ void TestSupportController::declinedConsentChangesOnlyTheServerLabel()
     QVERIFY(!rig.components->durationClock().isEnabled());
 }
 
-void TestSupportController::acceptedRequestRunsToConnectedAndEndsWithTheServer()
+void SupportControllerTest::acceptedRequestRunsToConnectedAndEndsWithTheServer()
 {
     Rig rig;
     rig.server.route(ConfirmPath,
@@ -242,22 +237,24 @@ void TestSupportController::acceptedRequestRunsToConnectedAndEndsWithTheServer()
     QCOMPARE(rig.window.id, "A17");
 }
 
-void TestSupportController::refusalSwitchesOffAndWithdraws()
+void SupportControllerTest::refusalSwitchesOffAndWithdraws()
 {
     Rig rig;
     rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("disconnected")));
     rig.switchOnAndWait();
+    const qsizetype statusesBefore = rig.window.journalOf("status").size();
     QTRY_COMPARE(rig.window.flag, 0);
 
     QCOMPARE(rig.window.logTexts(),
              (SwitchedOnLines + QStringList{": " + MC::LogRefused, MC::LogSupportOff}));
-    QCOMPARE(rig.window.journalOf("status").mid(2), (QStringList{MC::StatusRefused, MC::StatusEnded}));
+    QCOMPARE(rig.window.journalOf("status").mid(statusesBefore),
+             (QStringList{MC::StatusRefused, MC::StatusEnded}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QCOMPARE(rig.viewer.sessionCount(), 0);
     QVERIFY(!rig.components->answerPoll().isEnabled());
 }
 
-void TestSupportController::rejectedSubmission_data()
+void SupportControllerTest::rejectedSubmission_data()
 {
     QTest::addColumn<TestHttpResponse>("reply");
     QTest::newRow("empty reply") << TestHttpResponse::ok({});
@@ -266,7 +263,7 @@ void TestSupportController::rejectedSubmission_data()
     QTest::newRow("page with a doctype inside") << TestHttpResponse::ok("A17\n<!DOCTYPE x>");
 }
 
-void TestSupportController::rejectedSubmission()
+void SupportControllerTest::rejectedSubmission()
 {
     QFETCH(TestHttpResponse, reply);
     Rig rig;
@@ -284,7 +281,7 @@ void TestSupportController::rejectedSubmission()
     QVERIFY(rig.dialogs.errorTexts().isEmpty());
 }
 
-void TestSupportController::unsentSubmissionShowsTheErrorThenSwitchesOff()
+void SupportControllerTest::unsentSubmissionShowsTheErrorThenSwitchesOff()
 {
     Rig rig;
     rig.server.stopListening();
@@ -301,25 +298,26 @@ void TestSupportController::unsentSubmissionShowsTheErrorThenSwitchesOff()
     QVERIFY(!rig.components->answerPoll().isEnabled());
 }
 
-void TestSupportController::launchFailureSwitchesOff()
+void SupportControllerTest::launchFailureSwitchesOff()
 {
     QTemporaryDir emptyFolder;
     Rig rig(emptyFolder.path());
     rig.server.route(ConfirmPath,
                      TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
     rig.switchOnAndWait();
+    const qsizetype statusesBefore = rig.window.journalOf("status").size();
     QTRY_COMPARE(rig.window.flag, 0);
 
     QCOMPARE(rig.window.logTexts(),
              (SwitchedOnLines +
               QStringList{": " + MC::LogParamsObtained, ": " + MC::LogLaunchFailed, MC::LogSupportOff}));
-    QCOMPARE(rig.window.journalOf("status").mid(2),
+    QCOMPARE(rig.window.journalOf("status").mid(statusesBefore),
              (QStringList{MC::StatusParamsObtained, MC::StatusClientContacting, MC::StatusEnded}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QVERIFY(!rig.window.lamp);
 }
 
-void TestSupportController::userSwitchOffWhileWaitingStopsThePoll()
+void SupportControllerTest::userSwitchOffWhileWaitingStopsThePoll()
 {
     Rig rig;
     rig.switchOnAndWait();
@@ -337,14 +335,14 @@ void TestSupportController::userSwitchOffWhileWaitingStopsThePoll()
     QCOMPARE(rig.dialogs.questionCount(), 1);
 }
 
-void TestSupportController::closeQuestion_data()
+void SupportControllerTest::closeQuestion_data()
 {
     QTest::addColumn<bool>("answer");
     QTest::newRow("Yes withdraws and closes") << true;
     QTest::newRow("No keeps everything running") << false;
 }
 
-void TestSupportController::closeQuestion()
+void SupportControllerTest::closeQuestion()
 {
     QFETCH(bool, answer);
     Rig rig;
@@ -364,7 +362,7 @@ void TestSupportController::closeQuestion()
         QVERIFY(rig.waitForPolls(rig.requestsTo(ConfirmPath).size() + 1));
 }
 
-void TestSupportController::addRequestCarriesTheNineFields()
+void SupportControllerTest::addRequestCarriesTheNineFields()
 {
     Rig rig;
     rig.switchOnAndWait();
@@ -379,23 +377,24 @@ void TestSupportController::addRequestCarriesTheNineFields()
     QCOMPARE(rig.window.journalOf("server"), QStringList{rig.settings.serverHost});
 }
 
-void TestSupportController::failedResubmissionWithdrawsThePreviousId()
+void SupportControllerTest::failedResubmissionWithdrawsThePreviousId()
 {
     Rig rig;
     rig.switchOnAndWait();
     rig.logic().btnSpustitClick();
     rig.server.route(AddPath, TestHttpResponse::html(404, "<!DOCTYPE html><p>Not found</p>"));
+    const qsizetype linesBefore = rig.window.log.size();
     rig.switchOnAndWait();
 
     // The label still shows the last ID assigned, and the switch-off withdraws it again.
     QCOMPARE(rig.window.id, "A17");
     QCOMPARE(rig.withdrawnIds(), (QByteArrayList{"id=A17", "id=A17"}));
     QCOMPARE(rig.requestsTo(AddPath).size(), 2);
-    QCOMPARE(rig.window.logTexts().mid(5),
+    QCOMPARE(rig.window.logTexts().mid(linesBefore),
              (QStringList{MC::LogRequestSending, MC::LogConnectFailed, MC::LogSupportOff}));
 }
 
-void TestSupportController::operatorAnswerReachesTheServerAsOneArgument_data()
+void SupportControllerTest::operatorAnswerReachesTheServerAsOneArgument_data()
 {
     QTest::addColumn<QByteArray>("answer");
     QTest::addColumn<QString>("argument");
@@ -406,7 +405,7 @@ void TestSupportController::operatorAnswerReachesTheServerAsOneArgument_data()
     QTest::newRow("trailing ;") << QByteArray("ok;") << "";
 }
 
-void TestSupportController::operatorAnswerReachesTheServerAsOneArgument()
+void SupportControllerTest::operatorAnswerReachesTheServerAsOneArgument()
 {
     QFETCH(QByteArray, answer);
     QFETCH(QString, argument);
@@ -435,7 +434,7 @@ void TestSupportController::operatorAnswerReachesTheServerAsOneArgument()
     QVERIFY(!rig.window.logTexts().contains(": " + MC::LogLaunchFailed));
 }
 
-void TestSupportController::emptyAnswerKeepsPolling()
+void SupportControllerTest::emptyAnswerKeepsPolling()
 {
     Rig rig;
     rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("")));
@@ -450,7 +449,7 @@ void TestSupportController::emptyAnswerKeepsPolling()
     QVERIFY(std::all_of(rig.sleeps.cbegin(), rig.sleeps.cend(), [](int ms) { return ms == 200; }));
 }
 
-void TestSupportController::confirmationUrlCarriesTheIdEncoded()
+void SupportControllerTest::confirmationUrlCarriesTheIdEncoded()
 {
     Rig rig;
     rig.server.route(AddPath, TestHttpResponse::ok("A 1&b=2#\xF8") /* ř in windows-1250 */);
@@ -462,7 +461,7 @@ void TestSupportController::confirmationUrlCarriesTheIdEncoded()
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A+1%26b%3D2%23%F8"});
 }
 
-void TestSupportController::durationCountsFromConsent()
+void SupportControllerTest::durationCountsFromConsent()
 {
     Rig rig;
     rig.switchOnAndWait();
@@ -473,7 +472,7 @@ void TestSupportController::durationCountsFromConsent()
     QTRY_COMPARE(rig.window.duration, "00:00:05");
 }
 
-void TestSupportController::serverEndDuringNextSubmissionWithdrawsBothIds()
+void SupportControllerTest::serverEndDuringNextSubmissionWithdrawsBothIds()
 {
     Rig rig;
     rig.server.route(ConfirmPath,
@@ -494,6 +493,7 @@ void TestSupportController::serverEndDuringNextSubmissionWithdrawsBothIds()
             QTimer::singleShot(0, &rig.server, [&] { rig.server.releaseHeld(); });
         }
     };
+    const qsizetype linesBefore = rig.window.log.size();
     rig.switchOnAndWait();
 
     QCOMPARE(rig.withdrawnIds(), (QByteArrayList{"id=A17", "id=A17", "id=B2"}));
@@ -504,11 +504,11 @@ void TestSupportController::serverEndDuringNextSubmissionWithdrawsBothIds()
     QTest::qWait(10 * rig.settings.connectInterval);
     QCOMPARE(rig.requestsTo(ConfirmPath).size(), polls);
     QCOMPARE(rig.window.logTexts().count(MC::LogRequestSent), 1);
-    QCOMPARE(rig.window.logTexts().mid(6),
+    QCOMPARE(rig.window.logTexts().mid(linesBefore),
              (QStringList{MC::LogRequestSending, MC::LogSupportOff, MC::LogIdAssigned + "B2"}));
 }
 
-void TestSupportController::serverEndWhileCloseQuestionIsOpenNeverSwitchesOn()
+void SupportControllerTest::serverEndWhileCloseQuestionIsOpenNeverSwitchesOn()
 {
     Rig rig;
     rig.server.route(ConfirmPath,
@@ -529,7 +529,7 @@ void TestSupportController::serverEndWhileCloseQuestionIsOpenNeverSwitchesOn()
     QCOMPARE(rig.requestsTo(AddPath).size(), 1);
 }
 
-void TestSupportController::slowConfirmationIsActedOnOnce()
+void SupportControllerTest::slowConfirmationIsActedOnOnce()
 {
     Rig rig;
     TestHttpResponse slow = TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters()));
@@ -554,7 +554,7 @@ void TestSupportController::slowConfirmationIsActedOnOnce()
     QTRY_COMPARE(rig.window.flag, 0);
 }
 
-void TestSupportController::switchOnAndOffFollowTheirStepsInOrder()
+void SupportControllerTest::switchOnAndOffFollowTheirStepsInOrder()
 {
     Rig rig;
     const QString at = QStringLiteral("log: 9:05:03");
@@ -586,7 +586,7 @@ void TestSupportController::switchOnAndOffFollowTheirStepsInOrder()
                      at + MC::LogSupportOff, "lamp: off", "animation: stop"}));
 }
 
-void TestSupportController::serverEndDuringSwitchOffWithdrawsOnce()
+void SupportControllerTest::serverEndDuringSwitchOffWithdrawsOnce()
 {
     Rig rig;
     rig.server.route(ConfirmPath,
@@ -620,7 +620,7 @@ void TestSupportController::serverEndDuringSwitchOffWithdrawsOnce()
     QCOMPARE(rig.window.journalOf("flag"), (QStringList{"1", "0"}));
 }
 
-void TestSupportController::answerArrivingAfterSwitchOffIsNotActedOn()
+void SupportControllerTest::answerArrivingAfterSwitchOffIsNotActedOn()
 {
     Rig rig;
     rig.server.route(ConfirmPath,
@@ -648,5 +648,5 @@ void TestSupportController::answerArrivingAfterSwitchOffIsNotActedOn()
     QVERIFY(!rig.components->answerPoll().isEnabled());
 }
 
-QTEST_GUILESS_MAIN(TestSupportController)
+QTEST_GUILESS_MAIN(SupportControllerTest)
 #include "tst_supportcontroller.moc"

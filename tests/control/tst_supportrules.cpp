@@ -7,7 +7,7 @@
 
 // The small rules of the support cycle: the duration display, the operator's connect argument and
 // the timer that never fires at an interval of 0.
-class TestSupportRules : public QObject
+class SupportRulesTest : public QObject
 {
     Q_OBJECT
 
@@ -21,7 +21,7 @@ private slots:
     void timerIntervalChangeRestartsAndDisableStops();
 };
 
-void TestSupportRules::duration_data()
+void SupportRulesTest::duration_data()
 {
     QTest::addColumn<qint64>("elapsedMs");
     QTest::addColumn<QString>("text");
@@ -36,14 +36,14 @@ void TestSupportRules::duration_data()
     QTest::newRow("last second of a day") << 24 * hour - second << "23:59:59";
 }
 
-void TestSupportRules::duration()
+void SupportRulesTest::duration()
 {
     QFETCH(qint64, elapsedMs);
     QFETCH(QString, text);
     QCOMPARE(durationText(elapsedMs), text);
 }
 
-void TestSupportRules::connectArgumentOfAnswer_data()
+void SupportRulesTest::connectArgumentOfAnswer_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("argument");
@@ -62,21 +62,21 @@ void TestSupportRules::connectArgumentOfAnswer_data()
                                     << " a b $(x) ";
 }
 
-void TestSupportRules::connectArgumentOfAnswer()
+void SupportRulesTest::connectArgumentOfAnswer()
 {
     QFETCH(QString, answer);
     QFETCH(QString, argument);
     QCOMPARE(connectArgument(answer), argument);
 }
 
-void TestSupportRules::timerWithoutIntervalNeverFires_data()
+void SupportRulesTest::timerWithoutIntervalNeverFires_data()
 {
     QTest::addColumn<int>("interval");
     QTest::newRow("zero") << 0;
     QTest::newRow("negative") << -5;
 }
 
-void TestSupportRules::timerWithoutIntervalNeverFires()
+void SupportRulesTest::timerWithoutIntervalNeverFires()
 {
     QFETCH(int, interval);
     IntervalTimer silent(interval);
@@ -92,7 +92,7 @@ void TestSupportRules::timerWithoutIntervalNeverFires()
     QVERIFY(silent.isEnabled());
 }
 
-void TestSupportRules::timerIntervalChangeRestartsAndDisableStops()
+void SupportRulesTest::timerIntervalChangeRestartsAndDisableStops()
 {
     IntervalTimer timer(0);
     QSignalSpy ticks(&timer, &IntervalTimer::timeout);
@@ -109,5 +109,5 @@ void TestSupportRules::timerIntervalChangeRestartsAndDisableStops()
     QCOMPARE(ticks.count(), stoppedAt);
 }
 
-QTEST_GUILESS_MAIN(TestSupportRules)
+QTEST_GUILESS_MAIN(SupportRulesTest)
 #include "tst_supportrules.moc"

@@ -2,6 +2,7 @@
 #include "control/SupportComponents.h"
 #include "DevServerProcess.h"
 #include "HttpTestClient.h"
+#include "SupportRig.h"
 #include "ui/QtDialogs.h"
 #include "ui/TformMain.h"
 
@@ -18,7 +19,7 @@ namespace MC = MessageCatalogue;
 // The whole support cycle as a user and an operator live it: the real window and message boxes,
 // the real development helpdesk server with its operator API, and the stand-in remote-control
 // server connecting to the server's viewer.
-class TestDevServerCycle : public QObject
+class DevServerCycleTest : public QObject
 {
     Q_OBJECT
 
@@ -45,16 +46,13 @@ private:
     std::unique_ptr<SupportComponents> m_components;
 };
 
-void TestDevServerCycle::init()
+void DevServerCycleTest::init()
 {
     m_server = std::make_unique<DevServerProcess>();
     QVERIFY2(m_server->start(), qPrintable(m_server->errorOutput()));
 
-    ConnectionSettings settings;
-    settings.serverHost = QStringLiteral("127.0.0.1:%1").arg(m_server->httpPort());
-    settings.webPrefix = QStringLiteral("/helpdesk/");
-    settings.connectInterval = 100;
-    settings.operatorsInterval = 100;
+    const ConnectionSettings settings =
+        rigSettings(QStringLiteral("127.0.0.1:%1").arg(m_server->httpPort()), 100, 100);
 
     m_window = std::make_unique<TformMain>();
     m_dialogs = std::make_unique<QtDialogs>();
@@ -68,7 +66,7 @@ void TestDevServerCycle::init()
     QTRY_COMPARE(text("labelOperators"), "1");
 }
 
-void TestDevServerCycle::cleanup()
+void DevServerCycleTest::cleanup()
 {
     m_components.reset();
     m_dialogs.reset();
@@ -76,20 +74,20 @@ void TestDevServerCycle::cleanup()
     QCOMPARE(m_server->stop(), 0);
 }
 
-QJsonObject TestDevServerCycle::onlyRequest()
+QJsonObject DevServerCycleTest::onlyRequest()
 {
     const QJsonArray all = requests();
     return all.size() == 1 ? all.first().toObject() : QJsonObject();
 }
 
-bool TestDevServerCycle::api(const QString& action, QList<QPair<QString, QString>> fields)
+bool DevServerCycleTest::api(const QString& action, QList<QPair<QString, QString>> fields)
 {
     fields.prepend({QStringLiteral("token"), state()[QStringLiteral("token")].toString()});
     return m_http.postForm(m_server->url(QStringLiteral("/api/") + action), fields).status == 200;
 }
 
 // Clicks the toggle and answers the real consent box with Yes, as a user would.
-void TestDevServerCycle::switchOnWithConsent()
+void DevServerCycleTest::switchOnWithConsent()
 {
     QString consentText;
     QTimer answerer;
@@ -108,7 +106,7 @@ void TestDevServerCycle::switchOnWithConsent()
     QCOMPARE(text("labelStav"), MC::StatusWaiting);
 }
 
-void TestDevServerCycle::verifyNothingLeftWaiting()
+void DevServerCycleTest::verifyNothingLeftWaiting()
 {
     const QJsonObject request = onlyRequest();
     QCOMPARE(request[QStringLiteral("withdrawn")].toBool(), true);
@@ -116,7 +114,7 @@ void TestDevServerCycle::verifyNothingLeftWaiting()
              qPrintable(request[QStringLiteral("state")].toString()));
 }
 
-void TestDevServerCycle::acceptedRequestConnectsAndEndsWithTheOperator()
+void DevServerCycleTest::acceptedRequestConnectsAndEndsWithTheOperator()
 {
     switchOnWithConsent();
     const QString id = m_window->connectionId();
@@ -138,7 +136,7 @@ void TestDevServerCycle::acceptedRequestConnectsAndEndsWithTheOperator()
     verifyNothingLeftWaiting();
 }
 
-void TestDevServerCycle::refusedRequestSwitchesOff()
+void DevServerCycleTest::refusedRequestSwitchesOff()
 {
     switchOnWithConsent();
     QVERIFY(api(QStringLiteral("refuse"), {{QStringLiteral("id"), m_window->connectionId()}}));
@@ -148,7 +146,7 @@ void TestDevServerCycle::refusedRequestSwitchesOff()
     verifyNothingLeftWaiting();
 }
 
-void TestDevServerCycle::userSwitchesOffWhileWaiting()
+void DevServerCycleTest::userSwitchesOffWhileWaiting()
 {
     switchOnWithConsent();
     QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("btnSpustit")), Qt::LeftButton);
@@ -157,5 +155,5 @@ void TestDevServerCycle::userSwitchesOffWhileWaiting()
     verifyNothingLeftWaiting();
 }
 
-QTEST_MAIN(TestDevServerCycle)
+QTEST_MAIN(DevServerCycleTest)
 #include "tst_devservercycle.moc"

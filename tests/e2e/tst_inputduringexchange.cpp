@@ -1,7 +1,7 @@
 #include "control/MessageCatalogue.h"
 #include "control/SupportComponents.h"
-#include "FakeIdentitySystem.h"
 #include "ScriptedDialogs.h"
+#include "SupportRig.h"
 #include "TestHttpServer.h"
 #include "ui/TformMain.h"
 
@@ -13,7 +13,7 @@ namespace MC = MessageCatalogue;
 
 // A click the user makes while an exchange with the helpdesk runs must wait until the exchange is
 // over: it must not start a second submission inside the first, nor be lost.
-class TestInputDuringExchange : public QObject
+class InputDuringExchangeTest : public QObject
 {
     Q_OBJECT
 
@@ -38,24 +38,14 @@ void queueWindowSystemClick(QWidget* widget)
 
 } // namespace
 
-void TestInputDuringExchange::clickDuringSubmissionIsHandledAfterIt()
+void InputDuringExchangeTest::clickDuringSubmissionIsHandledAfterIt()
 {
     TestHttpServer server;
-    server.route("/helpdesk/request_add.php", TestHttpResponse::ok("A17"));
-    server.route("/helpdesk/request_confirm.php", TestHttpResponse::ok("<begin><parametry></parametry>"));
-    server.route("/helpdesk/request_delete_id.php", TestHttpResponse::ok({}));
-
-    ConnectionSettings settings;
-    settings.serverHost = server.hostAndPort();
-    settings.webPrefix = QStringLiteral("/helpdesk/");
-    settings.connectInterval = 1000;
-    settings.operatorsInterval = 0;
+    routeWaitingHelpdesk(server);
 
     TformMain window;
     ScriptedDialogs dialogs;
-    SupportOptions options;
-    options.identity = std::make_unique<FakeIdentitySystem>();
-    SupportComponents components(settings, window, dialogs, std::move(options));
+    SupportComponents components(rigSettings(server.hostAndPort(), 1000), window, dialogs, rigOptions());
     window.setHandlers(&components.controller());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -67,7 +57,7 @@ void TestInputDuringExchange::clickDuringSubmissionIsHandledAfterIt()
     bool flagWhileWaiting = false;
     int addsWhileWaiting = 0;
     server.onRequest = [&](const TestHttpRequest& request) {
-        if (request.path() != "/helpdesk/request_add.php")
+        if (request.path() != HelpdeskPaths::Add)
             return;
         server.holdAnswers(true);
         queueWindowSystemClick(button);
@@ -88,10 +78,10 @@ void TestInputDuringExchange::clickDuringSubmissionIsHandledAfterIt()
     QCOMPARE(dialogs.questionCount(), 1);
     // ...and then the held click switched support off, withdrawing the ID it assigned.
     QTRY_COMPARE(window.supportFlag(), 0);
-    QCOMPARE(server.requests().last().path(), "/helpdesk/request_delete_id.php");
+    QCOMPARE(server.requests().last().path(), HelpdeskPaths::Delete);
     QCOMPARE(server.requests().last().body, "id=A17");
     QCOMPARE(server.requestCount(), 2);
 }
 
-QTEST_MAIN(TestInputDuringExchange)
+QTEST_MAIN(InputDuringExchangeTest)
 #include "tst_inputduringexchange.moc"

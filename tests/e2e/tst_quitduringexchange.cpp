@@ -5,8 +5,8 @@
 
 #include "control/MessageCatalogue.h"
 #include "control/SupportComponents.h"
-#include "FakeIdentitySystem.h"
 #include "ScriptedDialogs.h"
+#include "SupportRig.h"
 #include "TestHttpServer.h"
 #include "ui/TformMain.h"
 
@@ -34,20 +34,8 @@ struct Scenario
 
     Scenario()
     {
-        server.route("/helpdesk/request_add.php", TestHttpResponse::ok("A17"));
-        server.route("/helpdesk/request_delete_id.php", TestHttpResponse::ok({}));
-        settings.serverHost = server.hostAndPort();
-        settings.webPrefix = QStringLiteral("/helpdesk/");
-        settings.connectInterval = 20;
-        settings.operatorsInterval = 0;
-    }
-
-    int deleteCount() const
-    {
-        int count = 0;
-        for (const TestHttpRequest& request : server.requests())
-            count += request.path() == "/helpdesk/request_delete_id.php" ? 1 : 0;
-        return count;
+        routeWaitingHelpdesk(server);
+        settings = rigSettings(server.hostAndPort(), 20);
     }
 
     // Runs the application loop with a watchdog: a hang is a failure, not a stuck test.
@@ -67,27 +55,20 @@ struct Scenario
     }
 };
 
-SupportOptions testOptions()
-{
-    SupportOptions options;
-    options.identity = std::make_unique<FakeIdentitySystem>();
-    return options;
-}
-
 // The application is made to exit (as when the session ends) while the add request waits for its
 // reply. QCoreApplication::quit() would ask the window first; exit() does not.
 void quitDuringSubmission()
 {
     Scenario scenario;
-    scenario.server.route("/helpdesk/request_add.php",
+    scenario.server.route(HelpdeskPaths::Add,
                           TestHttpResponse::misbehaving(TestHttpResponse::Behaviour::Stall));
     scenario.server.onRequest = [](const TestHttpRequest& request) {
-        if (request.path() == "/helpdesk/request_add.php")
+        if (request.path() == HelpdeskPaths::Add)
             QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
     };
     auto window = std::make_unique<TformMain>();
     auto components =
-        std::make_unique<SupportComponents>(scenario.settings, *window, scenario.dialogs, testOptions());
+        std::make_unique<SupportComponents>(scenario.settings, *window, scenario.dialogs, rigOptions());
     window->setHandlers(&components->controller());
     window->show();
     scenario.dialogs.answers = {true};
@@ -105,14 +86,14 @@ void quitDuringSubmission()
 void closeDuringPoll()
 {
     Scenario scenario;
-    scenario.server.route("/helpdesk/request_confirm.php",
+    scenario.server.route(HelpdeskPaths::Confirm,
                           TestHttpResponse::misbehaving(TestHttpResponse::Behaviour::Stall));
     TformMain window;
-    SupportComponents components(scenario.settings, window, scenario.dialogs, testOptions());
+    SupportComponents components(scenario.settings, window, scenario.dialogs, rigOptions());
     window.setHandlers(&components.controller());
     window.show();
     scenario.server.onRequest = [&](const TestHttpRequest& request) {
-        if (request.path() == "/helpdesk/request_confirm.php") {
+        if (request.path() == HelpdeskPaths::Confirm) {
             scenario.dialogs.answers = {true};
             QTimer::singleShot(0, &window, [&] { window.close(); });
         }
@@ -122,7 +103,8 @@ void closeDuringPoll()
 
     check(scenario.run() == 0, "close during a poll: normal exit code");
     check(scenario.dialogs.questionCount() == 2, "close during a poll: consent and close questions only");
-    check(scenario.deleteCount() == 1, "close during a poll: the request was withdrawn once");
+    check(requestCountTo(scenario.server, HelpdeskPaths::Delete) == 1,
+          "close during a poll: the request was withdrawn once");
     check(scenario.server.requests().last().body == "id=A17",
           "close during a poll: the withdrawal names A17");
     check(window.supportFlag() == 0, "close during a poll: support is off");

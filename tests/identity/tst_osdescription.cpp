@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-class TestOsDescription : public QObject
+class OsDescriptionTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -10,7 +10,7 @@ private slots:
     void formats();
 };
 
-void TestOsDescription::formats_data()
+void OsDescriptionTest::formats_data()
 {
     QTest::addColumn<QString>("product");
     QTest::addColumn<quint32>("major");
@@ -30,7 +30,7 @@ void TestOsDescription::formats_data()
                                      << "Debian GNU/Linux 12 (bookworm), verze 4294967295.10 (x)";
 }
 
-void TestOsDescription::formats()
+void OsDescriptionTest::formats()
 {
     QFETCH(QString, product);
     QFETCH(quint32, major);
@@ -40,5 +40,5 @@ void TestOsDescription::formats()
     QCOMPARE(formatOsDescription(product, major, minor, servicePack), expected);
 }
 
-QTEST_GUILESS_MAIN(TestOsDescription)
+QTEST_GUILESS_MAIN(OsDescriptionTest)
 #include "tst_osdescription.moc"

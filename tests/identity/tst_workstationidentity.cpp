@@ -40,7 +40,7 @@ bool isOneLogLine(const QString& text)
 
 } // namespace
 
-class TestWorkstationIdentity : public QObject
+class WorkstationIdentityTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -62,14 +62,14 @@ private:
     std::unique_ptr<WorkstationIdentity> m_identity;
 };
 
-void TestWorkstationIdentity::init()
+void WorkstationIdentityTest::init()
 {
     auto fake = std::make_unique<FakeIdentitySystem>();
     m_fake = fake.get();
     m_identity = std::make_unique<WorkstationIdentity>(std::move(fake));
 }
 
-void TestWorkstationIdentity::lookupKeepsAndReplacesValues()
+void WorkstationIdentityTest::lookupKeepsAndReplacesValues()
 {
     m_fake->resolved = resolvedTo({"192.168.0.200"});
     QVERIFY(m_identity->LocalAddressLookup());
@@ -106,7 +106,7 @@ void TestWorkstationIdentity::lookupKeepsAndReplacesValues()
     QCOMPARE(m_identity->lookupErrorText(), resolveError);
 }
 
-void TestWorkstationIdentity::addressChoice_data()
+void WorkstationIdentityTest::addressChoice_data()
 {
     QTest::addColumn<QStringList>("resolved");
     QTest::addColumn<QString>("interfaceAddress"); // empty: no interface up but loopback
@@ -126,7 +126,7 @@ void TestWorkstationIdentity::addressChoice_data()
     QTest::newRow("only loopback, no interface") << QStringList{"127.0.1.1"} << "" << false << "";
 }
 
-void TestWorkstationIdentity::addressChoice()
+void WorkstationIdentityTest::addressChoice()
 {
     QFETCH(QStringList, resolved);
     QFETCH(QString, interfaceAddress);
@@ -143,7 +143,7 @@ void TestWorkstationIdentity::addressChoice()
     QCOMPARE(m_identity->lookupErrorText().isEmpty(), found);
 }
 
-void TestWorkstationIdentity::hostNameLength_data()
+void WorkstationIdentityTest::hostNameLength_data()
 {
     QTest::addColumn<int>("length");
     QTest::addColumn<bool>("found");
@@ -151,7 +151,7 @@ void TestWorkstationIdentity::hostNameLength_data()
     QTest::newRow("101 characters do not") << 101 << false;
 }
 
-void TestWorkstationIdentity::hostNameLength()
+void WorkstationIdentityTest::hostNameLength()
 {
     QFETCH(int, length);
     QFETCH(bool, found);
@@ -166,7 +166,7 @@ void TestWorkstationIdentity::hostNameLength()
     QCOMPARE(m_identity->lookupErrorText().isEmpty(), found);
 }
 
-void TestWorkstationIdentity::errorTextFitsOneLogLine()
+void WorkstationIdentityTest::errorTextFitsOneLogLine()
 {
     m_fake->name = "ws\r\n12:00:00 forged line";
     m_fake->resolved = {EAI_FAIL, QStringLiteral("broken\nresolver"), {}};
@@ -174,7 +174,7 @@ void TestWorkstationIdentity::errorTextFitsOneLogLine()
     QVERIFY2(isOneLogLine(m_identity->lookupErrorText()), qPrintable(m_identity->lookupErrorText()));
 }
 
-void TestWorkstationIdentity::owner_data()
+void WorkstationIdentityTest::owner_data()
 {
     QTest::addColumn<QString>("gecos");
     QTest::addColumn<QString>("login");
@@ -197,7 +197,7 @@ void TestWorkstationIdentity::owner_data()
                                 << "";
 }
 
-void TestWorkstationIdentity::owner()
+void WorkstationIdentityTest::owner()
 {
     QFETCH(QString, gecos);
     QFETCH(QString, login);
@@ -207,7 +207,7 @@ void TestWorkstationIdentity::owner()
     QCOMPARE(m_identity->registeredOrganization(), QString());
 }
 
-void TestWorkstationIdentity::osDescription_data()
+void WorkstationIdentityTest::osDescription_data()
 {
     QTest::addColumn<QString>("prettyName");
     QTest::addColumn<QString>("release");
@@ -230,7 +230,7 @@ void TestWorkstationIdentity::osDescription_data()
                                    << ", verze 0.0 ()";
 }
 
-void TestWorkstationIdentity::osDescription()
+void WorkstationIdentityTest::osDescription()
 {
     QFETCH(QString, prettyName);
     QFETCH(QString, release);
@@ -240,7 +240,7 @@ void TestWorkstationIdentity::osDescription()
     QCOMPARE(m_identity->OsDescription(), expected);
 }
 
-void TestWorkstationIdentity::thisMachine()
+void WorkstationIdentityTest::thisMachine()
 {
     WorkstationIdentity identity;
     if (identity.LocalAddressLookup()) {
@@ -267,5 +267,5 @@ void TestWorkstationIdentity::thisMachine()
         QVERIFY(!identity.registeredOwner().isEmpty());
 }
 
-QTEST_GUILESS_MAIN(TestWorkstationIdentity)
+QTEST_GUILESS_MAIN(WorkstationIdentityTest)
 #include "tst_workstationidentity.moc"

@@ -15,7 +15,7 @@ QString standInPath()
 
 } // namespace
 
-class TestPendrixStandIn : public QObject
+class PendrixStandInTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -26,7 +26,7 @@ private slots:
     void connectsAndStaysUntilPeerCloses();
 };
 
-void TestPendrixStandIn::wrongArguments_data()
+void PendrixStandInTest::wrongArguments_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::newRow("none") << QStringList{};
@@ -40,7 +40,7 @@ void TestPendrixStandIn::wrongArguments_data()
     QTest::newRow("no host") << QStringList{"-sc", "-connect", "::5501", "-run"};
 }
 
-void TestPendrixStandIn::wrongArguments()
+void PendrixStandInTest::wrongArguments()
 {
     QFETCH(QStringList, arguments);
     QProcess standIn;
@@ -53,7 +53,7 @@ void TestPendrixStandIn::wrongArguments()
              message.constData());
 }
 
-void TestPendrixStandIn::cannotConnect()
+void PendrixStandInTest::cannotConnect()
 {
     QTcpServer closed;
     QVERIFY(closed.listen(QHostAddress::LocalHost));
@@ -69,7 +69,7 @@ void TestPendrixStandIn::cannotConnect()
     QVERIFY2(message.count('\n') == 1 && message.contains("cannot connect"), message.constData());
 }
 
-void TestPendrixStandIn::connectsAndStaysUntilPeerCloses_data()
+void PendrixStandInTest::connectsAndStaysUntilPeerCloses_data()
 {
     QTest::addColumn<QString>("form");
     QTest::newRow("HOST::PORT") << "127.0.0.1::%1";
@@ -77,7 +77,7 @@ void TestPendrixStandIn::connectsAndStaysUntilPeerCloses_data()
     QTest::newRow("host name") << "localhost::%1";
 }
 
-void TestPendrixStandIn::connectsAndStaysUntilPeerCloses()
+void PendrixStandInTest::connectsAndStaysUntilPeerCloses()
 {
     QFETCH(QString, form);
     QTcpServer listener;
@@ -105,5 +105,5 @@ void TestPendrixStandIn::connectsAndStaysUntilPeerCloses()
     QCOMPARE(standIn.exitCode(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestPendrixStandIn)
+QTEST_GUILESS_MAIN(PendrixStandInTest)
 #include "tst_pendrixstandin.moc"

@@ -59,7 +59,7 @@ QStringList toStrings(const QJsonArray& array)
 
 } // namespace
 
-class TestServerLauncher : public QObject
+class ServerLauncherTest : public QObject
 {
     Q_OBJECT
 private slots:
@@ -91,18 +91,18 @@ private:
     QList<qint64> m_pids;
 };
 
-void TestServerLauncher::initTestCase()
+void ServerLauncherTest::initTestCase()
 {
     QVERIFY2(QFile::exists(standInPath()), qPrintable(standInPath()));
     std::setlocale(LC_ALL, "C"); // the system's error texts in their untranslated form
 }
 
-void TestServerLauncher::init()
+void ServerLauncherTest::init()
 {
     QVERIFY(m_listener.listen(QHostAddress::LocalHost));
 }
 
-void TestServerLauncher::cleanup()
+void ServerLauncherTest::cleanup()
 {
     m_listener.close();
     // Whatever a failed test left running; a program already reaped gives ECHILD and is not ours.
@@ -115,7 +115,7 @@ void TestServerLauncher::cleanup()
     m_pids.clear();
 }
 
-QString TestServerLauncher::unreachableArgument()
+QString ServerLauncherTest::unreachableArgument()
 {
     QTcpServer closed;
     if (!closed.listen(QHostAddress::LocalHost))
@@ -125,7 +125,7 @@ QString TestServerLauncher::unreachableArgument()
     return QStringLiteral("127.0.0.1::%1").arg(port);
 }
 
-QTcpSocket* TestServerLauncher::acceptStandIn(QJsonObject* report)
+QTcpSocket* ServerLauncherTest::acceptStandIn(QJsonObject* report)
 {
     if (!m_listener.waitForNewConnection(10000))
         return nullptr;
@@ -138,7 +138,7 @@ QTcpSocket* TestServerLauncher::acceptStandIn(QJsonObject* report)
     return socket;
 }
 
-void TestServerLauncher::commandLine_data()
+void ServerLauncherTest::commandLine_data()
 {
     QTest::addColumn<QString>("argument");
     QTest::addColumn<QString>("expected");
@@ -148,7 +148,7 @@ void TestServerLauncher::commandLine_data()
                                          << "./Pendrix.dll -sc -connect a b -run";
 }
 
-void TestServerLauncher::commandLine()
+void ServerLauncherTest::commandLine()
 {
     QFETCH(QString, argument);
     QFETCH(QString, expected);
@@ -158,7 +158,7 @@ void TestServerLauncher::commandLine()
     QCOMPARE(commandLineFor(argument), expected);
 }
 
-void TestServerLauncher::argumentArrivesWhole_data()
+void ServerLauncherTest::argumentArrivesWhole_data()
 {
     QTest::addColumn<QString>("argument"); // MARKER stands for a file that must never be created
     QTest::newRow("spaces") << "a b  c";
@@ -173,7 +173,7 @@ void TestServerLauncher::argumentArrivesWhole_data()
     QTest::newRow("non-ASCII") << "Novák::5501";
 }
 
-void TestServerLauncher::argumentArrivesWhole()
+void ServerLauncherTest::argumentArrivesWhole()
 {
     QFETCH(QString, argument);
     QTemporaryDir temp;
@@ -200,7 +200,7 @@ void TestServerLauncher::argumentArrivesWhole()
     QVERIFY(!QFile::exists(marker));
 }
 
-void TestServerLauncher::secondStartWhileRunning()
+void ServerLauncherTest::secondStartWhileRunning()
 {
     ServerLauncher launcher;
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
@@ -234,7 +234,7 @@ void TestServerLauncher::secondStartWhileRunning()
     delete peer;
 }
 
-void TestServerLauncher::failedStart_data()
+void ServerLauncherTest::failedStart_data()
 {
     QTest::addColumn<QByteArray>("content"); // of the program file; null: no file at all
     QTest::addColumn<QFile::Permissions>("permissions");
@@ -251,7 +251,7 @@ void TestServerLauncher::failedStart_data()
                                    << "System Error.  Code: 8.\r\nExec format error";
 }
 
-void TestServerLauncher::failedStart()
+void ServerLauncherTest::failedStart()
 {
     QFETCH(QByteArray, content);
     QFETCH(QFile::Permissions, permissions);
@@ -287,7 +287,7 @@ void TestServerLauncher::failedStart()
     QCOMPARE(ended.first().first().toUInt(), 1u); // the stand-in could not connect
 }
 
-void TestServerLauncher::exitCodes_data()
+void ServerLauncherTest::exitCodes_data()
 {
     QTest::addColumn<QString>("ending"); // how the stand-in is brought to its end
     QTest::addColumn<quint32>("exitCode");
@@ -297,7 +297,7 @@ void TestServerLauncher::exitCodes_data()
     QTest::newRow("killed") << "SIGKILL" << quint32(128 + SIGKILL);
 }
 
-void TestServerLauncher::exitCodes()
+void ServerLauncherTest::exitCodes()
 {
     QFETCH(QString, ending);
     QFETCH(quint32, exitCode);
@@ -329,7 +329,7 @@ void TestServerLauncher::exitCodes()
     QCOMPARE(statesSeen.first(), ServerLauncher::State::Ready);
 }
 
-void TestServerLauncher::handlerCanStartAgain()
+void ServerLauncherTest::handlerCanStartAgain()
 {
     ServerLauncher launcher;
     QList<LaunchResult> restarts;
@@ -349,7 +349,7 @@ void TestServerLauncher::handlerCanStartAgain()
     QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
 }
 
-void TestServerLauncher::reportOnlyFromEventLoop()
+void ServerLauncherTest::reportOnlyFromEventLoop()
 {
     // A program that is over before the start has returned.
     QTemporaryDir directory;
@@ -377,7 +377,7 @@ void TestServerLauncher::reportOnlyFromEventLoop()
     QCOMPARE(ended.first().first().toUInt(), 0u);
 }
 
-void TestServerLauncher::destroyedLauncherLeavesProgramRunning()
+void ServerLauncherTest::destroyedLauncherLeavesProgramRunning()
 {
     auto launcher = std::make_unique<ServerLauncher>();
     bool reported = false;
@@ -407,7 +407,7 @@ void TestServerLauncher::destroyedLauncherLeavesProgramRunning()
     QCOMPARE(WEXITSTATUS(status), 0);
 }
 
-void TestServerLauncher::noDescriptorInherited()
+void ServerLauncherTest::noDescriptorInherited()
 {
     // Descriptors without close-on-exec, as a library might leave them.
     const int opened = open("/dev/null", O_RDONLY);
@@ -436,5 +436,5 @@ void TestServerLauncher::noDescriptorInherited()
     QVERIFY(ended.wait(10000));
 }
 
-QTEST_GUILESS_MAIN(TestServerLauncher)
+QTEST_GUILESS_MAIN(ServerLauncherTest)
 #include "tst_serverlauncher.moc"

@@ -47,4 +47,4 @@ private slots:
 };
 
 QTEST_MAIN(UiPicturesTest)
-#include "UiPicturesTest.moc"
+#include "tst_uipictures.moc"

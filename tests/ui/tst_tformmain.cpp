@@ -1,7 +1,7 @@
-#include "TformMain.h"
 #include "control/MainWindowHandlers.h"
 #include "LedLamp.h"
 #include "SearchAnimation.h"
+#include "TformMain.h"
 #include "TformNapoveda.h"
 #include "UiFonts.h"
 
@@ -560,4 +560,4 @@ void TformMainTest::placedByTheWorkAreaWhenFirstShown()
 }
 
 QTEST_MAIN(TformMainTest)
-#include "TformMainTest.moc"
+#include "tst_tformmain.moc"

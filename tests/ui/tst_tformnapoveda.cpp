@@ -1,5 +1,5 @@
-#include "TformNapoveda.h"
 #include "FormPlacement.h"
+#include "TformNapoveda.h"
 #include "UiFonts.h"
 
 #include <QApplication>
@@ -169,4 +169,4 @@ void TformNapovedaTest::centredOnTheVirtualDesktopOnce()
 }
 
 QTEST_MAIN(TformNapovedaTest)
-#include "TformNapovedaTest.moc"
+#include "tst_tformnapoveda.moc"

@@ -122,4 +122,4 @@ void QtDialogsTest::unknownLanguageLoadsNothing()
 }
 
 QTEST_MAIN(QtDialogsTest)
-#include "QtDialogsTest.moc"
+#include "tst_qtdialogs.moc"

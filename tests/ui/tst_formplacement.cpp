@@ -62,4 +62,4 @@ void FormPlacementTest::centredOnDesktop()
 }
 
 QTEST_APPLESS_MAIN(FormPlacementTest)
-#include "FormPlacementTest.moc"
+#include "tst_formplacement.moc"
