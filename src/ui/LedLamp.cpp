@@ -1,5 +1,7 @@
 #include "LedLamp.h"
 
+#include "control/MessageCatalogue.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -8,6 +10,7 @@ LedLamp::LedLamp(QWidget* parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_TranslucentBackground);
+    updateAccessibleTexts();
 }
 
 void LedLamp::setOn(bool on)
@@ -16,6 +19,15 @@ void LedLamp::setOn(bool on)
         return;
     m_on = on;
     update();
+    updateAccessibleTexts();
+}
+
+// A screen reader cannot see the colour, so the name and the description say what it says.
+void LedLamp::updateAccessibleTexts()
+{
+    setAccessibleName(m_on ? MessageCatalogue::LampOnName : MessageCatalogue::LampOffName);
+    setAccessibleDescription(m_on ? MessageCatalogue::LampOnDescription
+                                  : MessageCatalogue::LampOffDescription);
 }
 
 QColor LedLamp::colour() const

@@ -18,5 +18,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void updateAccessibleTexts();
+
     bool m_on = false;
 };

@@ -1,5 +1,6 @@
 #include "TformMain.h"
 
+#include "AccessibleInterfaces.h"
 #include "ClickableLabel.h"
 #include "control/MainWindowHandlers.h"
 #include "control/MessageCatalogue.h"
@@ -88,6 +89,7 @@ TformMain::TformMain(QWidget* parent)
                           Qt::MSWindowsFixedSizeDialogHint)
 {
     setupUiFonts();
+    installAccessibleInterfaces();
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(MC::WindowTitle);
     setWindowIcon(uiIcon("icon"));
@@ -97,6 +99,7 @@ TformMain::TformMain(QWidget* parent)
     createTop();
     createMain();
     createBottom();
+    setupAccessibility();
     m_btnSpustit->setFocus();
 }
 
@@ -238,7 +241,9 @@ void TformMain::labelViceInformaciClick()
 
 void TformMain::setStatusText(const QString& text)
 {
+    const QString before = m_labelStav->text();
     setAutoSizedText(m_labelStav, text);
+    announceChange(m_labelStav, before);
 }
 
 void TformMain::setDurationText(const QString& text)
@@ -248,7 +253,9 @@ void TformMain::setDurationText(const QString& text)
 
 void TformMain::setConnectionId(const QString& text)
 {
+    const QString before = m_labelIDSpojeni->text();
     setAutoSizedText(m_labelIDSpojeni, text);
+    announceChange(m_labelIDSpojeni, before);
 }
 
 QString TformMain::connectionId() const
@@ -263,7 +270,9 @@ void TformMain::setServerText(const QString& text)
 
 void TformMain::setOperatorCount(const QString& text)
 {
+    const QString before = m_labelOperators->text();
     setAutoSizedText(m_labelOperators, text);
+    announceChange(m_labelOperators, before);
 }
 
 void TformMain::setLamp(bool on)

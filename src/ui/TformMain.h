@@ -63,6 +63,10 @@ private:
     void createTop();
     void createMain();
     void createBottom();
+    // Names, relations and the help key for assistive technology; nothing visible changes.
+    void setupAccessibility();
+    // Tells assistive technology that a value the user waits for has changed, wherever the focus is.
+    void announceChange(QLabel* value, const QString& before);
 
     MainWindowHandlers* m_handlers = nullptr;
     bool m_placed = false;
@@ -83,4 +87,5 @@ private:
     QPushButton* m_btnSpustit = nullptr;
     QTextEdit* m_memoLog = nullptr;
     QTextBlockFormat m_logLine;
+    QStatusBar* m_statusRegion = nullptr; // StatusBar1
 };

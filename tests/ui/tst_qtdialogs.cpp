@@ -2,6 +2,7 @@
 #include "Translations.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
@@ -39,6 +40,7 @@ private:
     QString m_ok;
     QMessageBox::Icon m_icon = QMessageBox::NoIcon;
     QList<QMessageBox::StandardButton> m_buttons;
+    QList<QMessageBox::StandardButton> m_defaults; // as assistive technology is told
 };
 
 void QtDialogsTest::initTestCase()
@@ -59,8 +61,12 @@ void QtDialogsTest::answerNextBox(QMessageBox::StandardButton answer)
         m_text = box->text();
         m_icon = box->icon();
         m_buttons.clear();
-        for (QAbstractButton* button : box->buttons())
+        m_defaults.clear();
+        for (QAbstractButton* button : box->buttons()) {
             m_buttons << box->standardButton(button);
+            if (QAccessible::queryAccessibleInterface(button)->state().defaultButton)
+                m_defaults << box->standardButton(button);
+        }
         m_yes = box->button(QMessageBox::Yes) ? box->button(QMessageBox::Yes)->text() : QString();
         m_no = box->button(QMessageBox::No) ? box->button(QMessageBox::No)->text() : QString();
         m_ok = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->text() : QString();
@@ -100,6 +106,8 @@ void QtDialogsTest::consentBoxSpeaksCzech()
     QCOMPARE(withoutMnemonic(m_yes), QStringLiteral("Ano"));
     QCOMPARE(withoutMnemonic(m_no), QStringLiteral("Ne"));
     QCOMPARE(m_buttons.size(), 2);
+    // Enter answers Yes, and a screen reader says which button that is.
+    QCOMPARE(m_defaults, QList<QMessageBox::StandardButton>{QMessageBox::Yes});
     QCOMPARE(m_icon, QMessageBox::Warning);
     QVERIFY2(!m_text.contains(QLatin1Char('\r')), qPrintable(m_text));
     QCOMPARE(m_text, shown);
@@ -112,6 +120,7 @@ void QtDialogsTest::errorBoxHasOneButton()
     dialogs.showError(QStringLiteral("Chyba"), QStringLiteral("Spojení selhalo.\n\rZkuste to znovu."));
     QCOMPARE(m_icon, QMessageBox::Critical);
     QCOMPARE(m_buttons, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
+    QCOMPARE(m_defaults, QList<QMessageBox::StandardButton>{QMessageBox::Ok});
     QCOMPARE(withoutMnemonic(m_ok), QStringLiteral("OK"));
     QCOMPARE(m_text, QStringLiteral("Spojení selhalo.\nZkuste to znovu."));
 }
