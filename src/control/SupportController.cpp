@@ -159,6 +159,7 @@ void SupportController::switchOff()
     m_parts.log.append(MC::LogSupportOff);
     window.setLamp(false);
     window.stopAnimation();
+    window.requestAttention();
 }
 
 bool SupportController::FormCloseQuery()
@@ -223,6 +224,7 @@ void SupportController::Pocitadlo2Timer()
 void SupportController::startRemoteControl(const QString& operatorAnswer)
 {
     Presentation& window = m_parts.presentation;
+    window.requestAttention();
     window.setLamp(true);
     m_parts.log.append(TimeSeparator + MC::LogParamsObtained);
     window.setStatusText(MC::StatusParamsObtained);

@@ -9,6 +9,7 @@
 #include "UiFonts.h"
 #include "UiPictures.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -363,4 +364,10 @@ void TformMain::showEvent(QShowEvent* event)
         return;
     m_placed = true;
     placeOnScreen();
+}
+
+void TformMain::requestAttention()
+{
+    if (!isActiveWindow())
+        QApplication::alert(this);
 }

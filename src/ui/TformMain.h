@@ -51,6 +51,7 @@ public:
     void setSupportFlag(int flag) override;
     int supportFlag() const override;
     void appendLogLine(const QString& line) override;
+    void requestAttention() override;
 
 protected:
     bool event(QEvent* event) override;

@@ -185,6 +185,8 @@ private slots:
     void switchOnAndOffFollowTheirStepsInOrder();
     void serverEndDuringSwitchOffWithdrawsOnce();
     void answerArrivingAfterSwitchOffIsNotActedOn();
+    void attentionWhenTheOperatorActsOrSupportEnds_data();
+    void attentionWhenTheOperatorActsOrSupportEnds();
 };
 
 void TestSupportController::declinedConsentChangesOnlyTheServerLabel()
@@ -583,7 +585,7 @@ void TestSupportController::switchOnAndOffFollowTheirStepsInOrder()
     QCOMPARE(
         rig.window.journal.mid(before),
         (QStringList{"lamp: on", "caption: " + MC::CaptionSwitchOn, "flag: 0", "status: " + MC::StatusEnded,
-                     at + MC::LogSupportOff, "lamp: off", "animation: stop"}));
+                     at + MC::LogSupportOff, "lamp: off", "animation: stop", "attention"}));
 }
 
 void TestSupportController::serverEndDuringSwitchOffWithdrawsOnce()
@@ -649,4 +651,48 @@ void TestSupportController::answerArrivingAfterSwitchOffIsNotActedOn()
 }
 
 QTEST_GUILESS_MAIN(TestSupportController)
+void TestSupportController::attentionWhenTheOperatorActsOrSupportEnds_data()
+{
+    QTest::addColumn<QString>("course");
+    // The status shown when each request for attention was made, in order.
+    QTest::addColumn<QStringList>("statuses");
+    QTest::newRow("accepted, then the operator disconnects")
+        << "accept" << QStringList{MC::StatusWaiting, MC::StatusEnded};
+    QTest::newRow("refused") << "refuse" << QStringList{MC::StatusEnded};
+    QTest::newRow("switched off by the user while waiting") << "switch off" << QStringList{MC::StatusEnded};
+}
+
+void TestSupportController::attentionWhenTheOperatorActsOrSupportEnds()
+{
+    QFETCH(QString, course);
+    QFETCH(QStringList, statuses);
+    Rig rig;
+    if (course == "accept")
+        rig.server.route(ConfirmPath,
+                         TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    else if (course == "refuse")
+        rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("disconnected")));
+    rig.switchOnAndWait();
+    QVERIFY2(!rig.window.journal.contains("attention"), "switching on is the user's own doing");
+
+    if (course == "accept") {
+        QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+        rig.viewer.disconnectAll();
+    } else if (course == "switch off") {
+        QVERIFY(rig.waitForPolls(1));
+        rig.logic().btnSpustitClick();
+    }
+    QTRY_COMPARE(rig.window.flag, 0);
+
+    QStringList shownAtAttention;
+    QString shown;
+    for (const QString& entry : std::as_const(rig.window.journal)) {
+        if (entry.startsWith("status: "))
+            shown = entry.mid(8);
+        else if (entry == "attention")
+            shownAtAttention.append(shown);
+    }
+    QCOMPARE(shownAtAttention, statuses);
+}
+
 #include "tst_supportcontroller.moc"

@@ -38,6 +38,7 @@ public:
     void setSupportFlag(int value) override;
     int supportFlag() const override { return flag; }
     void appendLogLine(const QString& line) override;
+    void requestAttention() override;
 
     // Log lines without their time part (everything up to the first ':' or ' ' after the digits).
     QStringList logTexts() const;
