@@ -22,6 +22,8 @@ set(TELVORA_RELEASE_DATE 2026-12-16)
 set(TELVORA_RELEASE_DATE_RFC "Wed, 16 Dec 2026 09:00:00 +0000")
 
 target_compile_definitions(telvora PRIVATE TELVORA_DESKTOP_ID="${TELVORA_DESKTOP_ID}")
+# Installed programs load Qt from the system only; Qt's project set-up would add $ORIGIN/../lib.
+set_target_properties(telvora helpdesk-devserver PROPERTIES INSTALL_RPATH "")
 
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

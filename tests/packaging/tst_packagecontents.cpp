@@ -131,10 +131,12 @@ void TestPackageContents::controlFields()
     QVERIFY2(field("Maintainer").contains(QLatin1Char('@')), qPrintable(field("Maintainer")));
     QVERIFY(!field("Description").isEmpty());
     const QStringList depends = field("Depends").split(QStringLiteral(", "));
-    for (const QString& needed : {"fonts-wine", "qt6-translations-l10n", "libqt6widgets6", "libqt6network6"})
+    const QStringList needed{QStringLiteral("fonts-wine"), QStringLiteral("qt6-translations-l10n"),
+                             QStringLiteral("libqt6widgets6"), QStringLiteral("libqt6network6")};
+    for (const QString& package : needed)
         QVERIFY2(std::any_of(depends.begin(), depends.end(),
-                             [&](const QString& d) { return d.startsWith(QLatin1String(needed)); }),
-                 qPrintable(needed + QStringLiteral(" missing from ") + depends.join(QStringLiteral(", "))));
+                             [&](const QString& d) { return d.section(QLatin1Char(' '), 0, 0) == package; }),
+                 qPrintable(package + QStringLiteral(" missing from ") + depends.join(QStringLiteral(", "))));
     QCOMPARE(run(QStringLiteral("dpkg-deb"), {QStringLiteral("-I"), Deb, QStringLiteral("conffiles")}),
              QByteArray("/opt/telvora/telvora.ini\n"));
 }
