@@ -1,16 +1,43 @@
+#include "CommandLine.h"
 #include "control/ConnectionSettings.h"
 #include "control/SupportComponents.h"
 #include "ui/QtDialogs.h"
+#include "ui/SingleInstance.h"
 #include "ui/TformMain.h"
 #include "ui/Translations.h"
 #include "ui/UiPictures.h"
 
 #include <QApplication>
 
+#include <cstdio>
+
 int main(int argc, char* argv[])
 {
+    if (const std::optional<int> status = answerCommandLine(argc, argv))
+        return *status;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telvora"));
+    QApplication::setApplicationVersion(QStringLiteral(TELVORA_VERSION));
+    // Task bars group our windows under the desktop entry of this name and show its name and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(TELVORA_DESKTOP_ID));
+
+    SingleInstance instance(SingleInstance::socketPathForUser());
+    switch (instance.claim()) {
+    case SingleInstance::Claim::First:
+        break;
+    case SingleInstance::Claim::HandedOver:
+        std::fputs("Telvora už běží; její okno bylo přeneseno do popředí.\n", stderr);
+        return 0;
+    case SingleInstance::Claim::NoAnswer:
+        std::fputs("Telvora už běží, ale neodpovídá.\n", stderr);
+        return 1;
+    case SingleInstance::Claim::Unguarded:
+        std::fprintf(stderr, "telvora: single-instance check unavailable: %s\n",
+                     qPrintable(instance.errorText()));
+        break;
+    }
+
     QApplication::setWindowIcon(uiIcon("icon"));
     installTranslations(app);
 
@@ -18,6 +45,7 @@ int main(int argc, char* argv[])
         loadConnectionSettings(iniPathForExecutable(QCoreApplication::applicationFilePath()));
 
     TformMain formMain;
+    instance.raiseOnRequest(&formMain);
     QtDialogs dialogs;
     SupportComponents components(settings, formMain, dialogs);
     formMain.setHandlers(&components.controller());

@@ -6,6 +6,7 @@
 #include "control/ConnectionSettings.h"
 #include "control/SupportComponents.h"
 #include "ui/QtDialogs.h"
+#include "ui/SingleInstance.h"
 #include "ui/TformMain.h"
 #include "ui/Translations.h"
 #include "ui/UiFonts.h"
@@ -87,6 +88,12 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telvora"));
     clock.lap("application");
+    SingleInstance instance(SingleInstance::socketPathForUser());
+    if (instance.claim() != SingleInstance::Claim::First) {
+        std::fprintf(stderr, "bench-startup-phases: not the first instance\n");
+        return 1;
+    }
+    clock.lap("instance-check");
     QApplication::setWindowIcon(uiIcon("icon"));
     clock.lap("window-icon");
     installTranslations(app);

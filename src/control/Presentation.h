@@ -24,4 +24,7 @@ public:
     virtual void setButtonCaption(const QString& text) = 0; // btnSpustit; "&" marks the accelerator
     virtual void setSupportFlag(int flag) = 0;              // btnSpustit's tag: 0 off, 1 on
     virtual void appendLogLine(const QString& line) = 0;    // memoLog: appended and scrolled into view
+    // The operator acted or support ended: a user working in another program should notice. The
+    // window asks the desktop for attention only when it is not the active one.
+    virtual void requestAttention() = 0;
 };

@@ -171,6 +171,7 @@ void SupportController::switchOff()
     m_parts.log.append(MC::LogSupportOff);
     window.setLamp(false);
     window.stopAnimation();
+    window.requestAttention();
 }
 
 bool SupportController::FormCloseQuery()
@@ -237,6 +238,7 @@ void SupportController::Pocitadlo2Timer()
 void SupportController::startRemoteControl(const QString& operatorAnswer)
 {
     Presentation& window = m_parts.window;
+    window.requestAttention();
     window.setLamp(true);
     m_parts.log.append(TimeSeparator + MC::LogParamsObtained);
     window.setStatusText(MC::StatusParamsObtained);

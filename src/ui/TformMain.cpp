@@ -12,6 +12,7 @@
 #include "UiFonts.h"
 #include "UiPictures.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -371,4 +372,10 @@ void TformMain::showEvent(QShowEvent* event)
         return;
     m_placed = true;
     placeOnScreen();
+}
+
+void TformMain::requestAttention()
+{
+    if (!isActiveWindow())
+        QApplication::alert(this);
 }

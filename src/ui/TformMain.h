@@ -48,6 +48,7 @@ public:
     void setSupportFlag(int flag) override;
 
     void appendLogLine(const QString& line) override;
+    void requestAttention() override;
 
     // What the window shows, read back for tests only: the logic keeps its own state.
     QString connectionId() const;

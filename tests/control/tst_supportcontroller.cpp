@@ -180,6 +180,8 @@ private slots:
     void switchOnAndOffFollowTheirStepsInOrder();
     void serverEndDuringSwitchOffWithdrawsOnce();
     void answerArrivingAfterSwitchOffIsNotActedOn();
+    void attentionWhenTheOperatorActsOrSupportEnds_data();
+    void attentionWhenTheOperatorActsOrSupportEnds();
 };
 
 void SupportControllerTest::declinedConsentChangesOnlyTheServerLabel()
@@ -583,7 +585,7 @@ void SupportControllerTest::switchOnAndOffFollowTheirStepsInOrder()
     QCOMPARE(
         rig.window.journal.mid(before),
         (QStringList{"lamp: on", "caption: " + MC::CaptionSwitchOn, "flag: 0", "status: " + MC::StatusEnded,
-                     at + MC::LogSupportOff, "lamp: off", "animation: stop"}));
+                     at + MC::LogSupportOff, "lamp: off", "animation: stop", "attention"}));
 }
 
 void SupportControllerTest::serverEndDuringSwitchOffWithdrawsOnce()
@@ -646,6 +648,50 @@ void SupportControllerTest::answerArrivingAfterSwitchOffIsNotActedOn()
     QVERIFY(!rig.window.logTexts().contains(": " + MC::LogParamsObtained));
     QCOMPARE(rig.components->remoteControl().state(), ServerLauncher::State::Ready);
     QVERIFY(!rig.components->answerPoll().isEnabled());
+}
+
+void SupportControllerTest::attentionWhenTheOperatorActsOrSupportEnds_data()
+{
+    QTest::addColumn<QString>("course");
+    // The status shown when each request for attention was made, in order.
+    QTest::addColumn<QStringList>("statuses");
+    QTest::newRow("accepted, then the operator disconnects")
+        << "accept" << QStringList{MC::StatusWaiting, MC::StatusEnded};
+    QTest::newRow("refused") << "refuse" << QStringList{MC::StatusEnded};
+    QTest::newRow("switched off by the user while waiting") << "switch off" << QStringList{MC::StatusEnded};
+}
+
+void SupportControllerTest::attentionWhenTheOperatorActsOrSupportEnds()
+{
+    QFETCH(QString, course);
+    QFETCH(QStringList, statuses);
+    Rig rig;
+    if (course == "accept")
+        rig.server.route(ConfirmPath,
+                         TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    else if (course == "refuse")
+        rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("disconnected")));
+    rig.switchOnAndWait();
+    QVERIFY2(!rig.window.journal.contains("attention"), "switching on is the user's own doing");
+
+    if (course == "accept") {
+        QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+        rig.viewer.disconnectAll();
+    } else if (course == "switch off") {
+        QVERIFY(rig.waitForPolls(1));
+        rig.logic().btnSpustitClick();
+    }
+    QTRY_COMPARE(rig.window.flag, 0);
+
+    QStringList shownAtAttention;
+    QString shown;
+    for (const QString& entry : std::as_const(rig.window.journal)) {
+        if (entry.startsWith("status: "))
+            shown = entry.mid(8);
+        else if (entry == "attention")
+            shownAtAttention.append(shown);
+    }
+    QCOMPARE(shownAtAttention, statuses);
 }
 
 QTEST_GUILESS_MAIN(SupportControllerTest)

@@ -103,3 +103,8 @@ QStringList RecordingPresentation::journalOf(const QString& kind) const
             values.append(entry.mid(prefix.size()));
     return values;
 }
+
+void RecordingPresentation::requestAttention()
+{
+    journal.append(QStringLiteral("attention"));
+}

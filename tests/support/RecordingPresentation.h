@@ -37,6 +37,7 @@ public:
     void setButtonCaption(const QString& text) override;
     void setSupportFlag(int value) override;
     void appendLogLine(const QString& line) override;
+    void requestAttention() override;
 
     // Log lines without their time part (everything up to the first ':' or ' ' after the digits).
     QStringList logTexts() const;

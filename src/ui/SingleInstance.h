@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+
+class QWidget;
+
+// One Telvora per user: the first start listens on a local socket in the user's runtime folder, and a
+// later start hands over to it (the running window comes to the front) instead of opening a second
+// window that could file a second request.
+class SingleInstance : public QObject
+{
+    Q_OBJECT
+public:
+    enum class Claim
+    {
+        First,      // we listen; later starts reach us
+        HandedOver, // another instance runs and has brought its window to the front
+        NoAnswer,   // another instance accepted the connection but did not answer in time
+        Unguarded   // the socket could not be set up; we run without the guard
+    };
+
+    // The socket in the user's runtime folder (XDG_RUNTIME_DIR), private to the user.
+    static QString socketPathForUser();
+
+    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+
+    // Blocks for at most a few seconds while another instance answers.
+    Claim claim();
+    // Each later start shows, raises and activates the window, or asks for attention when the desktop
+    // refuses to give it the focus.
+    void raiseOnRequest(QWidget* window);
+    QString errorText() const { return m_errorText; }
+
+signals:
+    void raiseRequested();
+
+private:
+    void answer(class QLocalSocket* socket);
+
+    QString m_socketPath;
+    QLocalServer m_server;
+    QString m_errorText;
+};

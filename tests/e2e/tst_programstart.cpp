@@ -1,0 +1,248 @@
+// The real telvora started as a process, offscreen, against a helpdesk server on loopback: the command
+// line, where the program looks for its INI when started through links, and one instance per user.
+// The web prefix of the first request tells which INI the program read.
+
+#include "TestHttpServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+const QString BuiltProgram = QStringLiteral(TELVORA_EXECUTABLE);
+const QString InstanceSocket = QStringLiteral("telvora.instance");
+
+QByteArray iniFor(const TestHttpServer& server, const QByteArray& prefix)
+{
+    return "[CONNECTION]\nSERVER=" + server.hostAndPort().toLatin1() + "\nWEB_PREFIX=" + prefix +
+           "\n[TIMER]\nOPERATORS=0\nCONNECT=0\n";
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A copy of the program in <folder>/opt with its INI, whose prefix is "/opt/".
+struct Installation
+{
+    QTemporaryDir folder;
+
+    explicit Installation(const TestHttpServer& server)
+    {
+        QDir(folder.path()).mkpath(QStringLiteral("opt"));
+        QFile::copy(BuiltProgram, program());
+        writeFile(folder.filePath(QStringLiteral("opt/telvora.ini")), iniFor(server, "/opt/"));
+    }
+    QString program() const { return folder.filePath(QStringLiteral("opt/telvora")); }
+};
+
+// The started programs of one test, ended when it ends.
+class Programs
+{
+public:
+    ~Programs()
+    {
+        for (const auto& process : m_processes) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    QProcess* start(const QString& program, const QStringList& arguments, const QString& runtimeFolder,
+                    const QString& workingFolder = {}, const QString& pathFolder = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        if (!pathFolder.isEmpty())
+            environment.insert(QStringLiteral("PATH"),
+                               pathFolder + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        if (!workingFolder.isEmpty())
+            process->setWorkingDirectory(workingFolder);
+        process->start(program, arguments);
+        process->waitForStarted(5000);
+        m_processes.push_back(std::move(process));
+        return m_processes.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+bool requested(const TestHttpServer& server, const QByteArray& path)
+{
+    for (const TestHttpRequest& request : server.requests())
+        if (request.path() == path)
+            return true;
+    return false;
+}
+
+} // namespace
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void iniBesideTheRealProgram_data();
+    void iniBesideTheRealProgram();
+    void secondStartHandsOverToTheFirst();
+    void killedInstanceDoesNotBlockTheNext();
+    void otherUserHasItsOwnInstance();
+};
+
+void TestProgramStart::commandLine_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QStringList>("expected"); // lines of the output, %1 the program's folder
+    const QStringList version{QStringLiteral("telvora " TELVORA_VERSION)};
+    const QStringList help{QStringLiteral("Použití: telvora [--help | --version]"),
+                           QStringLiteral("Nastavení:                %1/telvora.ini"),
+                           QStringLiteral("Server vzdálené správy:   %1/Pendrix.dll")};
+    QTest::newRow("--version") << "--version" << version;
+    QTest::newRow("-v") << "-v" << version;
+    QTest::newRow("--help") << "--help" << help;
+    QTest::newRow("-h") << "-h" << help;
+}
+
+void TestProgramStart::commandLine()
+{
+    QFETCH(QString, argument);
+    QFETCH(QStringList, expected);
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("telvora"));
+    QVERIFY(QFile::copy(BuiltProgram, program));
+
+    // No display at all: a terminal user's question is answered without one.
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    process.setProcessEnvironment(environment);
+    process.start(program, {argument});
+    QVERIFY(process.waitForFinished(10000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardError(), QByteArray());
+    const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+    for (const QString& line : expected)
+        QVERIFY2(lines.contains(line.arg(folder.path())), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void TestProgramStart::iniBesideTheRealProgram_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("the program itself") << "direct";
+    QTest::newRow("an absolute link") << "absolute";
+    QTest::newRow("a relative link") << "relative";
+    QTest::newRow("a command on the PATH, a relative link") << "path";
+}
+
+void TestProgramStart::iniBesideTheRealProgram()
+{
+    QFETCH(QString, how);
+    TestHttpServer server;
+    Installation installation(server);
+    QTemporaryDir runtime;
+    const QDir top(installation.folder.path());
+    // Decoys: an INI beside the link and one in the working folder.
+    QVERIFY(top.mkpath(QStringLiteral("bin")) && top.mkpath(QStringLiteral("work")));
+    QVERIFY(writeFile(top.filePath(QStringLiteral("bin/telvora.ini")), iniFor(server, "/bin/")));
+    QVERIFY(writeFile(top.filePath(QStringLiteral("work/telvora.ini")), iniFor(server, "/work/")));
+    const QString link = top.filePath(QStringLiteral("bin/telvora"));
+    if (how == "absolute")
+        QVERIFY(QFile::link(installation.program(), link));
+    else if (how == "relative" || how == "path")
+        QVERIFY(QFile::link(QStringLiteral("../opt/telvora"), link));
+
+    Programs programs;
+    QProcess* started = nullptr;
+    if (how == "direct")
+        started = programs.start(installation.program(), {}, runtime.path(), top.filePath("work"));
+    else if (how == "path")
+        // The shell looks the command up in PATH, as a user's terminal or the desktop entry does.
+        started =
+            programs.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec telvora")},
+                           runtime.path(), top.filePath("work"), top.filePath("bin"));
+    else
+        started = programs.start(link, {}, runtime.path(), top.filePath("work"));
+
+    QVERIFY2(server.waitForRequests(1, 15000), qPrintable(started->readAllStandardError()));
+    QCOMPARE(server.lastRequest().path(), QByteArray("/opt/active_ops.php"));
+    QCOMPARE(started->state(), QProcess::Running);
+}
+
+void TestProgramStart::secondStartHandsOverToTheFirst()
+{
+    TestHttpServer server;
+    Installation installation(server);
+    QTemporaryDir runtime;
+    Programs programs;
+    QProcess* first = programs.start(installation.program(), {}, runtime.path());
+    QVERIFY2(server.waitForRequests(1, 15000), qPrintable(first->readAllStandardError()));
+    QVERIFY(QFile::exists(QDir(runtime.path()).filePath(InstanceSocket)));
+
+    QProcess* second = programs.start(installation.program(), {}, runtime.path());
+    QVERIFY(second->waitForFinished(15000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    // Printed only once the first instance has answered that it brought its window up.
+    const QString said = QString::fromUtf8(second->readAllStandardError());
+    QVERIFY2(said.contains(QStringLiteral("přeneseno do popředí")), qPrintable(said));
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestProgramStart::killedInstanceDoesNotBlockTheNext()
+{
+    TestHttpServer server;
+    Installation installation(server);
+    QTemporaryDir runtime;
+    Programs programs;
+    QProcess* killed = programs.start(installation.program(), {}, runtime.path());
+    QVERIFY(server.waitForRequests(1, 15000));
+    killed->kill();
+    QVERIFY(killed->waitForFinished(5000));
+    QVERIFY2(QFile::exists(QDir(runtime.path()).filePath(InstanceSocket)),
+             "a killed instance leaves its socket behind");
+
+    QProcess* next = programs.start(installation.program(), {}, runtime.path());
+    QVERIFY2(server.waitForRequests(2, 15000), qPrintable(next->readAllStandardError()));
+    QCOMPARE(next->state(), QProcess::Running);
+
+    // The new instance is the one later starts hand over to.
+    QProcess* third = programs.start(installation.program(), {}, runtime.path());
+    QVERIFY(third->waitForFinished(15000));
+    QCOMPARE(third->exitCode(), 0);
+    QCOMPARE(server.requestCount(), 2);
+}
+
+void TestProgramStart::otherUserHasItsOwnInstance()
+{
+    TestHttpServer server;
+    Installation installation(server);
+    QTemporaryDir runtimeOfOne;
+    QTemporaryDir runtimeOfOther;
+    Programs programs;
+    QProcess* one = programs.start(installation.program(), {}, runtimeOfOne.path());
+    QVERIFY(server.waitForRequests(1, 15000));
+    QProcess* other = programs.start(installation.program(), {}, runtimeOfOther.path());
+    QVERIFY2(server.waitForRequests(2, 15000), qPrintable(other->readAllStandardError()));
+    QCOMPARE(one->state(), QProcess::Running);
+    QCOMPARE(other->state(), QProcess::Running);
+    QVERIFY(requested(server, "/opt/active_ops.php"));
+}
+
+QTEST_GUILESS_MAIN(TestProgramStart)
+#include "tst_programstart.moc"
