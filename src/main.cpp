@@ -47,10 +47,12 @@ int main(int argc, char* argv[])
     TformMain formMain;
     instance.raiseOnRequest(&formMain);
     QtDialogs dialogs;
-    SupportComponents components(settings, formMain, dialogs);
+    SupportOptions options;
+    options.switchOffGate = formMain.switchOffGate();
+    SupportComponents components(settings, formMain, dialogs, std::move(options));
     formMain.setHandlers(&components.controller());
-    // Everything the window shows at first, the operator count included, is there before it opens.
-    components.FormCreate();
+    // The window first: nothing the network does may delay it. The count fills its label later.
     formMain.show();
+    components.FormCreate();
     return QApplication::exec();
 }

@@ -22,6 +22,7 @@ inline const QString LogSupportOff = QStringLiteral(": Vzdálená podpora byla v
 inline const QString LogParamsObtained = QStringLiteral("Parametry připojení byly získány");
 inline const QString LogRefused = QStringLiteral("Spojení bylo odmítnuto vzdáleným počítačem!");
 inline const QString LogLaunchFailed = QStringLiteral("Při navazování komunikace nastala chyba!");
+inline const QString LogAnswerUnusable = QStringLiteral("Parametry připojení obsahují neplatné znaky!");
 inline const QString StatusReady = QStringLiteral("Připraven");
 inline const QString StatusContacting = QStringLiteral("Pokus o kontaktování vzdáleného počítače...");
 inline const QString StatusWaiting = QStringLiteral("Čekání na odpověď vzdáleného počítače...");
@@ -43,6 +44,7 @@ inline const QString CloseText = QStringLiteral(
     "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: "
     "Ukončení aplikace nebude mít vliv na případnou, již započatou, komunikaci!");
 inline const QString SendErrorCaption = QStringLiteral("Error");
+inline const QString SendTimedOut = QStringLiteral("Server neodpověděl včas (%1 ms).");
 inline const QString WinsockDown = QStringLiteral("Winsock neodpovídá.");
 inline const QString LanguageCode = QStringLiteral("cz");
 inline const QString InitialCaption = QStringLiteral("&Zapnout podporu");
@@ -130,6 +132,7 @@ inline QStringList allTexts()
             LogParamsObtained,
             LogRefused,
             LogLaunchFailed,
+            LogAnswerUnusable,
             StatusReady,
             StatusContacting,
             StatusWaiting,
@@ -144,6 +147,7 @@ inline QStringList allTexts()
             CloseCaption,
             CloseText,
             SendErrorCaption,
+            SendTimedOut,
             WinsockDown,
             LanguageCode,
             InitialCaption,

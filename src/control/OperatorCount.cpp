@@ -4,7 +4,6 @@
 #include "helpdesk/ScannedFetchClient.h"
 #include "MessageCatalogue.h"
 #include "Presentation.h"
-#include "ReentryGuard.h"
 
 OperatorCount::OperatorCount(ScannedFetchClient& countFetch, Presentation& window, const QString& serverHost,
                              const QString& webPrefix)
@@ -13,11 +12,13 @@ OperatorCount::OperatorCount(ScannedFetchClient& countFetch, Presentation& windo
 
 void OperatorCount::timerOpsTimer()
 {
-    const ReentryGuard running(m_running);
-    if (!running.entered())
+    if (m_inFlight)
         return;
-
-    const ScanResult result =
-        m_countFetch.FetchScanned(HelpdeskEndpoints::operatorsFetch(m_serverHost, m_webPrefix));
-    m_window.setOperatorCount(result.text.isEmpty() ? MessageCatalogue::CountUnknown : result.text);
+    m_inFlight = true;
+    m_countFetch.FetchScannedLater(
+        HelpdeskEndpoints::operatorsFetch(m_serverHost, m_webPrefix), &m_answers,
+        [this](const ScanResult& result) {
+            m_inFlight = false;
+            m_window.setOperatorCount(result.text.isEmpty() ? MessageCatalogue::CountUnknown : result.text);
+        });
 }

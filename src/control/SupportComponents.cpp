@@ -12,7 +12,7 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
       m_operatorCount(m_countFetch, window, settings.serverHost, settings.webPrefix),
       m_controller(settings,
                    {window, dialogs, m_log, m_posts, m_answerFetch, m_identity, m_remoteControl,
-                    m_durationClock, m_answerPoll},
+                    m_durationClock, m_answerPoll, options.switchOffGate},
                    options.clock, options.sleeper)
 {
     QObject::connect(&m_durationClock, &IntervalTimer::timeout, &m_controller,

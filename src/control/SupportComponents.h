@@ -18,6 +18,7 @@
 #include <memory>
 
 class Dialogs;
+class ExchangeInputGate;
 class Presentation;
 
 // What tests replace; the program keeps every default.
@@ -28,6 +29,7 @@ struct SupportOptions
     Clock clock = systemClock();
     Sleeper sleeper = threadSleeper();
     QLocale locale = QLocale::system();
+    ExchangeInputGate* switchOffGate = nullptr; // the window's; null: all input waits during exchanges
 };
 
 // Everything the main window carries besides its controls: the helpdesk clients, the launcher, the
@@ -40,8 +42,8 @@ public:
     SupportComponents(const ConnectionSettings& settings, Presentation& window, Dialogs& dialogs,
                       Options options = {});
 
-    // The rest of the window's creation: the start-up log lines and the first operator count, both
-    // before the window is first shown; then the count's timer runs.
+    // The rest of the window's creation, once it is shown: the start-up log lines, then the first
+    // operator count, which fills its label when the answer arrives; then the count's timer runs.
     void FormCreate();
 
     SupportController& controller() { return m_controller; }

@@ -2,6 +2,7 @@
 
 #include "ActivityLog.h"
 #include "ConnectArgument.h"
+#include "ConnectionIdRules.h"
 #include "Dialogs.h"
 #include "DurationText.h"
 #include "helpdesk/FormPostClient.h"
@@ -21,7 +22,6 @@ namespace MC = MessageCatalogue;
 namespace {
 
 const QString TimeSeparator = QStringLiteral(": ");
-const QString DoctypeMarker = QStringLiteral("<!DOCTYPE");
 const QString RefusalAnswer = QStringLiteral("disconnected");
 constexpr int AnswerWaitMs = 200;
 constexpr int PulseStepMs = 10;
@@ -79,7 +79,7 @@ void SupportController::switchOn()
     if (request != m_requestGeneration) {
         // Support was switched off while the request was on its way: the server must not keep an ID
         // nobody will poll or withdraw.
-        if (reply.ok && !reply.body.isEmpty() && !reply.body.contains(DoctypeMarker)) {
+        if (reply.ok && isConnectionId(reply.body)) {
             m_parts.log.append(MC::LogIdAssigned + reply.body);
             showConnectionId(reply.body);
             window.setLamp(true);
@@ -90,7 +90,7 @@ void SupportController::switchOn()
     }
     if (!reply.ok) {
         switchOff();
-    } else if (reply.body.isEmpty() || reply.body.contains(DoctypeMarker)) {
+    } else if (!isConnectionId(reply.body)) {
         m_parts.log.append(MC::LogConnectFailed);
         switchOff();
     } else {
@@ -121,7 +121,9 @@ PostResult SupportController::post(const FormPost& request)
 {
     // Runs a local event loop for the exchange, and another while the box is open.
     const PostResult result = m_parts.posts.PostForm(request);
-    if (!result.sendError.isEmpty())
+    if (result.sendTimedOutAfter > 0)
+        m_parts.dialogs.showError(MC::SendErrorCaption, MC::SendTimedOut.arg(result.sendTimedOutAfter));
+    else if (!result.sendError.isEmpty())
         m_parts.dialogs.showError(MC::SendErrorCaption, result.sendError);
     return result;
 }
@@ -211,10 +213,12 @@ void SupportController::Pocitadlo2Timer()
 
     Presentation& window = m_parts.window;
     window.setLamp(true);
-    // Runs a local event loop until the answer arrives.
+    // Runs a local event loop until the answer arrives; the user's switch-off goes through at once and
+    // ends the wait.
     const QString answer = m_parts.answerFetch
                                .FetchScanned(HelpdeskEndpoints::confirmationFetch(
-                                   m_settings.serverHost, m_settings.webPrefix, m_connectionId))
+                                                 m_settings.serverHost, m_settings.webPrefix, m_connectionId),
+                                             m_parts.switchOffGate)
                                .text;
     m_sleep(AnswerWaitMs);
     window.setLamp(false);
@@ -229,6 +233,11 @@ void SupportController::Pocitadlo2Timer()
         window.setLamp(false);
         m_parts.log.append(TimeSeparator + MC::LogRefused);
         window.setStatusText(MC::StatusRefused);
+        switchOff();
+        return;
+    }
+    if (!isSafeOperatorAnswer(answer)) {
+        m_parts.log.append(TimeSeparator + MC::LogAnswerUnusable);
         switchOff();
         return;
     }

@@ -25,6 +25,7 @@
 
 class ActivityLog;
 class Dialogs;
+class ExchangeInputGate;
 class FormPostClient;
 class IntervalTimer;
 class Presentation;
@@ -57,6 +58,8 @@ public:
         ServerLauncher& remoteControl;   // ConnectServer
         IntervalTimer& durationClock;    // Pocitadlo
         IntervalTimer& answerPoll;       // Pocitadlo2
+        // Lets the user\'s switch-off through while the answer poll waits; null: all input waits.
+        ExchangeInputGate* switchOffGate = nullptr;
     };
 
     SupportController(const ConnectionSettings& settings, Parts parts, Clock clock = systemClock(),

@@ -22,6 +22,8 @@ struct PostResult
 {
     bool ok = false;
     QString body; // the whole response body, decoded from windows-1250
-    // Set only when the post could not be sent (no answer at all): the text for the send-error box.
+    // Set only when the post could not be sent (no answer at all), for the send-error box: the system's
+    // words for why, or the time-out in ms that passed without an answer.
     QString sendError;
+    int sendTimedOutAfter = 0;
 };

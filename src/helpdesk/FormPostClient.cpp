@@ -20,9 +20,9 @@ PostResult FormPostClient::PostForm(const FormPost& post)
     const ExchangeOutcome outcome = SynchronousExchange::run(m_network, request);
     switch (outcome.end) {
     case ExchangeOutcome::End::Complete:
-        return {true, Windows1250::decode(outcome.body), {}};
+        return {true, Windows1250::decode(outcome.body), {}, 0};
     case ExchangeOutcome::End::FailedBeforeHead:
-        return {false, {}, outcome.errorText};
+        return {false, {}, outcome.errorText, outcome.timedOutAfter};
     case ExchangeOutcome::End::FailedAfterHead:
     case ExchangeOutcome::End::Oversize:
     case ExchangeOutcome::End::Abandoned:

@@ -8,7 +8,7 @@ namespace {
 
 bool statusAccepted(int status)
 {
-    return (status > 0 && status < 300) || status == 500;
+    return (status >= 200 && status < 300) || status == 500;
 }
 
 // A body that broke off after some bytes is scanned as far as it came.
@@ -19,22 +19,39 @@ bool bodyUsable(const ExchangeOutcome& outcome)
     return ended && statusAccepted(outcome.status) && !outcome.body.isEmpty();
 }
 
-} // namespace
-
-ScannedFetchClient::ScannedFetchClient(HelpdeskNetwork& network) : m_network(network) {}
-
-ScanResult ScannedFetchClient::FetchScanned(const QUrl& url, const ScanMarkers& markers)
+SynchronousExchange::Request requestFor(const QUrl& url)
 {
     SynchronousExchange::Request request;
     request.url = url;
     request.userAgent = QByteArrayLiteral("WebData");
+    return request;
+}
 
-    const ExchangeOutcome outcome = SynchronousExchange::run(m_network, request);
+ScanResult scanned(const ExchangeOutcome& outcome, const ScanMarkers& markers)
+{
     if (!bodyUsable(outcome))
         return {};
     // Only the extracted bytes are decoded; the body may be megabytes.
-    const ScannedBytes scanned =
+    const ScannedBytes found =
         scanReply(outcome.body, Windows1250::encode(markers.ScanFirst), Windows1250::encode(markers.ScanFrom),
                   Windows1250::encode(markers.ScanTo));
-    return {scanned.found, Windows1250::decode(scanned.text)};
+    return {found.found, Windows1250::decode(found.text)};
+}
+
+} // namespace
+
+ScannedFetchClient::ScannedFetchClient(HelpdeskNetwork& network) : m_network(network) {}
+
+ScanResult ScannedFetchClient::FetchScanned(const QUrl& url, const ScanMarkers& markers,
+                                            ExchangeInputGate* gate)
+{
+    return scanned(SynchronousExchange::run(m_network, requestFor(url), gate), markers);
+}
+
+void ScannedFetchClient::FetchScannedLater(const ScannedFetch& fetch, QObject* context,
+                                           std::function<void(const ScanResult&)> done)
+{
+    SynchronousExchange::start(m_network, requestFor(fetch.url), context,
+                               [markers = fetch.markers, done = std::move(done)](
+                                   const ExchangeOutcome& outcome) { done(scanned(outcome, markers)); });
 }

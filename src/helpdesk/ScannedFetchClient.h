@@ -3,7 +3,11 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
+
+class ExchangeInputGate;
 class HelpdeskNetwork;
+class QObject;
 
 // Where the wanted text stands in a reply: after ScanFirst, between ScanFrom and ScanTo.
 struct ScanMarkers
@@ -26,16 +30,25 @@ struct ScanResult
     QString text;       // between ScanFrom and ScanTo; empty when the run failed or a marker was missing
 };
 
-// Synchronous GETs whose body is scanned between markers (the program's GetConfirmation and
-// Operators). Shows nothing; every failure is an empty result.
+// GETs whose body is scanned between markers (the program's GetConfirmation and Operators). Shows
+// nothing; every failure is an empty result.
 class ScannedFetchClient
 {
 public:
     explicit ScannedFetchClient(HelpdeskNetwork& network);
 
-    // Runs a local event loop until the exchange ends: other handlers may run before it returns.
-    ScanResult FetchScanned(const QUrl& url, const ScanMarkers& markers);
-    ScanResult FetchScanned(const ScannedFetch& fetch) { return FetchScanned(fetch.url, fetch.markers); }
+    // Runs a local event loop until the exchange ends: other handlers may run before it returns. User
+    // input waits for the end, but for what `gate` lets through, which ends the fetch at once.
+    ScanResult FetchScanned(const QUrl& url, const ScanMarkers& markers, ExchangeInputGate* gate = nullptr);
+    ScanResult FetchScanned(const ScannedFetch& fetch, ExchangeInputGate* gate = nullptr)
+    {
+        return FetchScanned(fetch.url, fetch.markers, gate);
+    }
+
+    // Returns at once and runs no event loop; `done` gets the result from the event loop later, unless
+    // `context` is gone by then.
+    void FetchScannedLater(const ScannedFetch& fetch, QObject* context,
+                           std::function<void(const ScanResult&)> done);
 
 private:
     HelpdeskNetwork& m_network;

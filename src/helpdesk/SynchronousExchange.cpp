@@ -1,17 +1,24 @@
 #include "SynchronousExchange.h"
 
+#include "ExchangeInputGate.h"
 #include "HelpdeskNetwork.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <memory>
+
 namespace {
 
 // Qt reports an HTTP error status as a reply error even when the whole body arrived; for us that is
-// a complete exchange, and the caller judges the status.
-bool isStatusError(QNetworkReply::NetworkError error)
+// a complete exchange, and the caller judges the status. Only an error status counts: Qt gives the
+// same codes for content it could not handle.
+bool isStatusError(QNetworkReply::NetworkError error, int status)
 {
+    if (status < 400)
+        return false;
     switch (error) {
     case QNetworkReply::ContentAccessDenied:
     case QNetworkReply::ContentOperationNotPermittedError:
@@ -31,46 +38,116 @@ bool isStatusError(QNetworkReply::NetworkError error)
     }
 }
 
+int portOf(const QUrl& url)
+{
+    return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+// A redirect may lead to another path on the helpdesk server, or from http to https on its host; going
+// anywhere else would hand the workstation's identity or the operator's answer to somebody else.
+bool redirectAllowed(const QUrl& from, const QUrl& to)
+{
+    if (from.host().compare(to.host(), Qt::CaseInsensitive) != 0)
+        return false;
+    if (from.scheme() == to.scheme())
+        return portOf(from) == portOf(to);
+    return from.scheme() == QLatin1String("http") && to.scheme() == QLatin1String("https");
+}
+
 QNetworkRequest networkRequest(const SynchronousExchange::Request& request)
 {
     QNetworkRequest out(request.url);
     out.setHeader(QNetworkRequest::UserAgentHeader, request.userAgent);
     out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
     out.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
     if (request.post)
         out.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
+    // A connection of its own: nothing a misbehaving server left on a kept-alive connection can be
+    // read as the next exchange's answer.
+    out.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
+    // The body as sent: a compressed one could not be bounded before it is unpacked.
+    out.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
     return out;
 }
 
+// Keeps an exchange that nobody waits for alive until it ends. A child of the network manager, so
+// that one still running when the program ends goes with it.
+class PendingExchange : public QObject
+{
+public:
+    using QObject::QObject;
+    ~PendingExchange() override
+    {
+        if (release)
+            release();
+    }
+    std::function<void()> release;
+};
+
 } // namespace
 
-ExchangeOutcome SynchronousExchange::run(HelpdeskNetwork& network, const Request& request)
+ExchangeOutcome SynchronousExchange::run(HelpdeskNetwork& network, const Request& request,
+                                         ExchangeInputGate* gate)
 {
     SynchronousExchange exchange(request.stallTimeoutMs > 0 ? request.stallTimeoutMs
-                                                            : network.stallTimeoutMs());
-    exchange.start(network.manager(), request);
-    exchange.wait();
-    ExchangeOutcome result = exchange.outcome();
-    if (exchange.m_reply)
-        exchange.m_reply->deleteLater();
-    return result;
+                                                            : network.stallTimeoutMs(),
+                                 network.overallTimeoutMs());
+    exchange.begin(network.manager(), request);
+    exchange.wait(gate);
+    return exchange.outcome();
 }
 
-SynchronousExchange::SynchronousExchange(int stallTimeoutMs)
+void SynchronousExchange::start(HelpdeskNetwork& network, const Request& request, QObject* context,
+                                std::function<void(const ExchangeOutcome&)> done)
+{
+    auto* pending = new PendingExchange(&network.manager());
+    auto* exchange = new SynchronousExchange(request.stallTimeoutMs > 0 ? request.stallTimeoutMs
+                                                                        : network.stallTimeoutMs(),
+                                             network.overallTimeoutMs());
+    pending->release = [exchange] {
+        delete exchange;
+    };
+    const QPointer<QObject> receiver(context);
+    exchange->m_onEnd = [exchange, pending, receiver, done = std::move(done)] {
+        const ExchangeOutcome outcome = exchange->outcome();
+        pending->deleteLater();
+        if (receiver && !QCoreApplication::closingDown())
+            done(outcome);
+    };
+    exchange->begin(network.manager(), request);
+}
+
+SynchronousExchange::SynchronousExchange(int stallTimeoutMs, int overallTimeoutMs)
 {
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(stallTimeoutMs);
-    QObject::connect(&m_stallTimer, &QTimer::timeout, &m_context, [this] {
-        m_timedOut = true;
-        failAs(m_headSeen ? ExchangeOutcome::End::FailedAfterHead : ExchangeOutcome::End::FailedBeforeHead);
-    });
+    m_overallTimer.setSingleShot(true);
+    m_overallTimer.setInterval(overallTimeoutMs);
+    for (QTimer* bound : {&m_stallTimer, &m_overallTimer}) {
+        QObject::connect(bound, &QTimer::timeout, &m_context, [this, bound] {
+            m_timedOutAfter = bound->interval();
+            failAs(m_headSeen ? ExchangeOutcome::End::FailedAfterHead
+                              : ExchangeOutcome::End::FailedBeforeHead);
+        });
+    }
 }
 
-void SynchronousExchange::start(QNetworkAccessManager& network, const Request& request)
+SynchronousExchange::~SynchronousExchange()
 {
+    if (!m_reply)
+        return;
+    QObject::disconnect(m_reply, nullptr, &m_context, nullptr);
+    if (!m_reply->isFinished())
+        m_reply->abort();
+    m_reply->deleteLater();
+}
+
+void SynchronousExchange::begin(QNetworkAccessManager& network, const Request& request)
+{
+    m_origin = request.url;
     const QNetworkRequest networkRequest = ::networkRequest(request);
     m_reply = request.post ? network.post(networkRequest, request.formBody) : network.get(networkRequest);
 
@@ -81,21 +158,38 @@ void SynchronousExchange::start(QNetworkAccessManager& network, const Request& r
     QObject::connect(m_reply, &QNetworkReply::readyRead, &m_context, [this] { onBytes(); });
     QObject::connect(m_reply, &QNetworkReply::uploadProgress, &m_context, progress);
     QObject::connect(m_reply, &QNetworkReply::downloadProgress, &m_context, progress);
-    QObject::connect(m_reply, &QNetworkReply::redirected, &m_context, [this] {
-        m_body.clear(); // a redirect's own body is not the answer
-        m_stallTimer.start();
-    });
-    QObject::connect(m_reply, &QNetworkReply::finished, &m_context, [this] { m_loop.quit(); });
+    QObject::connect(m_reply, &QNetworkReply::redirected, &m_context,
+                     [this](const QUrl& target) { onRedirect(target); });
+    QObject::connect(m_reply, &QNetworkReply::finished, &m_context, [this] { ended(); });
     // The manager deletes its replies when it goes, possibly while we wait.
-    QObject::connect(m_reply, &QObject::destroyed, &m_context, [this] { m_loop.quit(); });
+    QObject::connect(m_reply, &QObject::destroyed, &m_context, [this] { ended(); });
     m_stallTimer.start();
+    m_overallTimer.start();
 }
 
-void SynchronousExchange::wait()
+void SynchronousExchange::ended()
 {
-    if (!m_reply->isFinished())
-        m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+    if (m_onEnd)
+        std::exchange(m_onEnd, {})();
+    else
+        m_loop.quit();
+}
+
+void SynchronousExchange::wait(ExchangeInputGate* gate)
+{
+    if (m_reply && !m_reply->isFinished()) {
+        if (gate) {
+            QObject::connect(gate, &ExchangeInputGate::letThrough, &m_context,
+                             [this] { failAs(ExchangeOutcome::End::Abandoned); });
+            gate->open();
+            m_loop.exec();
+            gate->close();
+        } else {
+            m_loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
     m_stallTimer.stop();
+    m_overallTimer.stop();
     if (!m_reply) {
         m_failed = true;
         m_failure = ExchangeOutcome::End::Abandoned;
@@ -124,7 +218,7 @@ void SynchronousExchange::onHead()
 
 void SynchronousExchange::onBytes()
 {
-    if (m_failed)
+    if (m_failed || !m_reply)
         return;
     m_stallTimer.start();
     const qint64 available = m_reply->bytesAvailable();
@@ -140,14 +234,32 @@ void SynchronousExchange::onBytes()
     m_body.resize(before + qMax<qint64>(read, 0));
 }
 
+void SynchronousExchange::onRedirect(const QUrl& target)
+{
+    if (!redirectAllowed(m_origin, target)) {
+        failAs(ExchangeOutcome::End::FailedAfterHead);
+        return;
+    }
+    m_origin = target;
+    m_body.clear(); // a redirect's own body is not the answer
+    m_headSeen = false;
+    m_stallTimer.start();
+    emit m_reply->redirectAllowed();
+}
+
 bool SynchronousExchange::isShort() const
 {
     // Qt can end a reply whose connection was reset mid-body without an error; the announced length
-    // tells. A compressed body's length is that of the compressed bytes, so it cannot be compared.
+    // tells. Nothing is unpacked (see Accept-Encoding), so the length is that of the bytes read.
     const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    return announced.isValid() && m_body.size() < announced.toLongLong();
+}
+
+bool SynchronousExchange::encodingRefused() const
+{
+    // We asked for the body as it is; one packed all the same cannot be read, nor bounded when unpacked.
     const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
-    const bool plain = encoding.isEmpty() || encoding == "identity";
-    return announced.isValid() && plain && m_body.size() < announced.toLongLong();
+    return !encoding.isEmpty() && encoding != "identity";
 }
 
 void SynchronousExchange::failAs(ExchangeOutcome::End end)
@@ -174,19 +286,27 @@ ExchangeOutcome SynchronousExchange::outcome() const
         result.end = m_failure;
         return result;
     }
-    if (!m_failed && !isShort() && (error == QNetworkReply::NoError || isStatusError(error))) {
+    const bool headSeen = m_headSeen || result.status > 0;
+    if (!m_failed && !isShort() && (error == QNetworkReply::NoError || isStatusError(error, result.status))) {
+        // An interim (1xx) answer is never the answer, and a packed body is no body we can read.
+        if (result.status < 200 || encodingRefused()) {
+            result.end = ExchangeOutcome::End::FailedAfterHead;
+            return result;
+        }
         result.end = ExchangeOutcome::End::Complete;
         result.body = m_body;
         return result;
     }
-    if (m_headSeen) {
+    if (headSeen) {
         result.end = ExchangeOutcome::End::FailedAfterHead;
-        result.body = m_body;
+        if (result.status >= 200 && !encodingRefused())
+            result.body = m_body;
         return result;
     }
     result.end = ExchangeOutcome::End::FailedBeforeHead;
-    result.errorText =
-        m_timedOut ? QStringLiteral("The server did not answer in time (%1 ms).").arg(m_stallTimer.interval())
-                   : m_reply->errorString();
+    if (m_timedOutAfter > 0)
+        result.timedOutAfter = m_timedOutAfter;
+    else
+        result.errorText = m_reply->errorString();
     return result;
 }

@@ -8,6 +8,7 @@
 #include "FormPlacement.h"
 #include "LedLamp.h"
 #include "SearchAnimation.h"
+#include "SwitchOffGate.h"
 #include "TformNapoveda.h"
 #include "UiFonts.h"
 #include "UiPictures.h"
@@ -101,6 +102,7 @@ TformMain::TformMain(QWidget* parent)
     createMain();
     createBottom();
     setupAccessibility();
+    m_switchOffGate = new SwitchOffGate(*this, *m_btnSpustit, *m_memoLog);
     m_btnSpustit->setFocus();
 }
 
@@ -238,6 +240,11 @@ void TformMain::labelViceInformaciClick()
     // A fresh window for every showing, freed however the showing ends.
     const auto information = std::make_unique<TformNapoveda>(this);
     information->exec();
+}
+
+ExchangeInputGate* TformMain::switchOffGate() const
+{
+    return m_switchOffGate;
 }
 
 void TformMain::setStatusText(const QString& text)

@@ -15,6 +15,8 @@ class QPushButton;
 class QStatusBar;
 class QTextEdit;
 class SearchAnimation;
+class SwitchOffGate;
+class ExchangeInputGate;
 
 // The program's main window. The support logic changes it only through Presentation and hears
 // of the toggle button and of close requests through MainWindowHandlers.
@@ -49,6 +51,9 @@ public:
 
     void appendLogLine(const QString& line) override;
     void requestAttention() override;
+
+    // Lets the user's switch-off through while the answer poll waits.
+    ExchangeInputGate* switchOffGate() const;
 
     // What the window shows, read back for tests only: the logic keeps its own state.
     QString connectionId() const;
@@ -88,5 +93,6 @@ private:
     QPushButton* m_btnSpustit = nullptr;
     QTextEdit* m_memoLog = nullptr;
     QTextBlockFormat m_logLine;
+    SwitchOffGate* m_switchOffGate = nullptr;
     QStatusBar* m_statusRegion = nullptr; // StatusBar1
 };

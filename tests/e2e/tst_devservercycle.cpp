@@ -58,10 +58,10 @@ void DevServerCycleTest::init()
     m_dialogs = std::make_unique<QtDialogs>();
     m_components = std::make_unique<SupportComponents>(settings, *m_window, *m_dialogs);
     m_window->setHandlers(&m_components->controller());
-    m_components->FormCreate();
     m_window->show();
+    m_components->FormCreate();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QCOMPARE(text("labelOperators"), "0");
+    QTRY_COMPARE(text("labelOperators"), "0");
     QVERIFY(api(QStringLiteral("operators"), {{QStringLiteral("count"), QStringLiteral("1")}}));
     QTRY_COMPARE(text("labelOperators"), "1");
 }

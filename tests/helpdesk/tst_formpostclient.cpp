@@ -58,8 +58,11 @@ private slots:
         QStringList names;
         for (const auto& header : request.headers)
             names.append(QString::fromLatin1(header.first));
-        QCOMPARE(names, QStringList({"Host", "User-Agent", "Content-Type", "Content-Length", "Connection",
-                                     "Accept-Encoding", "Accept-Language"}));
+        QCOMPARE(names, QStringList({"Host", "User-Agent", "Content-Type", "Connection", "Accept-Encoding",
+                                     "Content-Length", "Accept-Language"}));
+        // A connection of its own, and the body as it is.
+        QCOMPARE(request.header("Connection"), QByteArray("close"));
+        QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
         QVERIFY(result.sendError.isEmpty());
     }
 
@@ -153,7 +156,7 @@ private slots:
         QTest::newRow("reset before the head") << "reset"
                                                << "";
         QTest::newRow("no answer") << "stall"
-                                   << "The server did not answer in time (1000 ms).";
+                                   << "1000";
     }
 
     void aSendFailureSaysWhy()
@@ -174,7 +177,9 @@ private slots:
 
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
-        if (text.isEmpty())
+        if (failure == "stall") // the bound that passed, for the caller's own words
+            QCOMPARE(QString::number(result.sendTimedOutAfter), text);
+        else if (text.isEmpty())
             QVERIFY(!result.sendError.isEmpty());
         else
             QCOMPARE(result.sendError, text);

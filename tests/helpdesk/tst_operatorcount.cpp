@@ -6,6 +6,7 @@
 #include "TestHttpServer.h"
 
 #include <QTest>
+#include <QTimer>
 
 // Keeps every count shown, in order.
 class CountingPresentation : public RecordingPresentation
@@ -23,6 +24,13 @@ public:
 class OperatorCountTest : public QObject
 {
     Q_OBJECT
+
+    // One refresh, waited for: the count never waits itself.
+    void refresh()
+    {
+        m_count->timerOpsTimer();
+        QTRY_VERIFY2(!m_count->inFlight(), "the answer never arrived");
+    }
 
     std::unique_ptr<HelpdeskNetwork> m_network;
     std::unique_ptr<TestHttpServer> m_server;
@@ -63,7 +71,7 @@ private slots:
         QFETCH(QString, shown);
         m_server->route("/helpdesk/active_ops.php", response);
 
-        m_count->timerOpsTimer();
+        refresh();
 
         QCOMPARE(m_server->requestCount(), 1);
         QCOMPARE(m_server->lastRequest().pathAndQuery(), QByteArray("/helpdesk/active_ops.php"));
@@ -74,13 +82,49 @@ private slots:
     void anUnreachableServerShowsTheUnknownCount()
     {
         m_server->route("/helpdesk/active_ops.php", TestHttpResponse::ok("<begin><operators>5</operators>"));
-        m_count->timerOpsTimer();
+        refresh();
         QCOMPARE(m_presentation.operators, QStringLiteral("5"));
         m_server->stopListening();
 
-        m_count->timerOpsTimer();
+        refresh();
 
         QCOMPARE(m_presentation.operators, QStringLiteral("?"));
+    }
+
+    // The window and the user's input never wait for the count: the call starts the fetch and returns
+    // without running the event loop, and the label changes only when the answer comes.
+    void theCountNeverWaits()
+    {
+        m_server->route("/helpdesk/active_ops.php", TestHttpResponse::ok("<begin><operators>4</operators>"));
+        m_server->holdAnswers(true);
+        bool otherEventsRan = false;
+        QTimer::singleShot(0, this, [&] { otherEventsRan = true; });
+
+        m_count->timerOpsTimer();
+
+        QVERIFY2(!otherEventsRan, "the call ran the event loop");
+        QVERIFY(m_count->inFlight());
+        QVERIFY(m_presentation.counts.isEmpty());
+        QVERIFY(m_server->waitForRequests(1));
+        m_server->holdAnswers(false);
+        m_server->releaseHeld();
+        QTRY_COMPARE(m_presentation.counts, QStringList{"4"});
+    }
+
+    void anAnswerAfterTheCountIsGoneIsDropped()
+    {
+        m_server->route("/helpdesk/active_ops.php", TestHttpResponse::ok("<begin><operators>4</operators>"));
+        m_server->holdAnswers(true);
+        m_count->timerOpsTimer();
+        QVERIFY(m_server->waitForRequests(1));
+
+        m_count.reset();
+        m_server->holdAnswers(false);
+        m_server->releaseHeld();
+        // The exchange has ended once the network holds nothing of it any more.
+        QTRY_VERIFY(m_network->manager().findChildren<QObject*>().isEmpty());
+
+        QVERIFY(m_presentation.counts.isEmpty());
     }
 
     void aTickDuringItsOwnFetchIsSkipped()
@@ -93,12 +137,12 @@ private slots:
             m_server->holdAnswers(false); // this request is answered once the hook returns
         };
 
-        m_count->timerOpsTimer();
+        refresh();
 
         QCOMPARE(m_server->requestCount(), 1);
         QCOMPARE(m_presentation.counts, QStringList{"7"});
         m_server->onRequest = nullptr;
-        m_count->timerOpsTimer();
+        refresh();
         QCOMPARE(m_server->requestCount(), 2); // the guard let go
     }
 };

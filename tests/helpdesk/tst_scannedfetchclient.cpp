@@ -81,6 +81,8 @@ private slots:
         QCOMPARE(names, QStringList({"Host", "Cache-Control", "Pragma", "User-Agent", "Connection",
                                      "Accept-Encoding", "Accept-Language"}));
         QCOMPARE(request.header("Cache-Control"), QByteArray("no-cache"));
+        QCOMPARE(request.header("Connection"), QByteArray("close"));
+        QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
     }
 
     void theStatusDecides_data()

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "helpdesk/ExchangeInputGate.h"
+
+class QPushButton;
+class QWidget;
+
+// While the answer poll waits, the user's switch-off on the main window goes through at once (a click,
+// Enter, Space or Alt+Z on the toggle while support is on); every other input waits for the poll's end.
+class SwitchOffGate : public ExchangeInputGate
+{
+public:
+    SwitchOffGate(QWidget& window, QPushButton& toggle, QWidget& log);
+
+protected:
+    bool passes(QObject* receiver, QEvent* event) const override;
+
+private:
+    bool supportOn() const;
+    bool isToggleClick(QObject* receiver, QEvent* event) const;
+    bool isToggleKey(QObject* receiver, QEvent* event) const;
+    bool belongsToWindow(QObject* receiver) const;
+
+    QWidget& m_window;
+    QPushButton& m_toggle;
+    QWidget& m_log;
+};
