@@ -181,7 +181,9 @@ void TestHelpdeskConsoleBrowser::hostileFieldsShowAsTextAndFormsAnswer()
         url.setQuery(QStringLiteral("id=") + id);
         return http.get(url).body;
     };
-    QCOMPARE(confirm(accepted), "<begin><parametry>ok;" + server.viewerLine().toLatin1() + "</parametry>");
+    const QByteArray answer = confirm(accepted);
+    const QByteArray expected = "<begin><parametry>ok;" + server.viewerLine().toLatin1() + '/';
+    QVERIFY2(answer.startsWith(expected) && answer.size() == expected.size() + 22 + 12, answer.constData());
     QCOMPARE(confirm(refused), QByteArray("<begin><parametry>disconnected</parametry>"));
 
     const QString after = dumpDom(server.url(QStringLiteral("/")));

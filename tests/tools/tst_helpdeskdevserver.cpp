@@ -114,7 +114,10 @@ void TestHelpdeskDevServer::acceptanceHandsOutConnectParameters()
     QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("waiting"));
 
     QCOMPARE(api(QStringLiteral("accept"), {{QStringLiteral("id"), id}}).status, 200);
-    QCOMPARE(confirm(id), "<begin><parametry>ok;" + m_server->viewerLine().toLatin1() + "</parametry>");
+    // The viewer's address, then the token its viewer connection must show.
+    const QString parameters = request(id)[QStringLiteral("parameters")].toString();
+    QVERIFY2(parameters.startsWith(m_server->viewerLine() + u'/'), qPrintable(parameters));
+    QCOMPARE(confirm(id), "<begin><parametry>ok;" + parameters.toLatin1() + "</parametry>");
     QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("accepted"));
 
     const QString other = addRequest();
@@ -122,10 +125,13 @@ void TestHelpdeskDevServer::acceptanceHandsOutConnectParameters()
                  {{QStringLiteral("id"), other}, {QStringLiteral("parameters"), "10.1.2.3::5501"}})
                  .status,
              200);
-    QCOMPARE(confirm(other), QByteArray("<begin><parametry>ok;10.1.2.3::5501</parametry>"));
+    const QString otherParameters = request(other)[QStringLiteral("parameters")].toString();
+    QVERIFY2(otherParameters.startsWith(QStringLiteral("10.1.2.3::5501/")), qPrintable(otherParameters));
+    QVERIFY(otherParameters.section(u'/', 1) != parameters.section(u'/', 1));
+    QCOMPARE(confirm(other), "<begin><parametry>ok;" + otherParameters.toLatin1() + "</parametry>");
     // An answered request cannot be answered again.
     QCOMPARE(api(QStringLiteral("refuse"), {{QStringLiteral("id"), id}}).status, 409);
-    QCOMPARE(confirm(id), "<begin><parametry>ok;" + m_server->viewerLine().toLatin1() + "</parametry>");
+    QCOMPARE(confirm(id), "<begin><parametry>ok;" + parameters.toLatin1() + "</parametry>");
 }
 
 void TestHelpdeskDevServer::refusalAnswersDisconnected()
@@ -150,7 +156,7 @@ void TestHelpdeskDevServer::withdrawalEndsUpInHistory_data()
                                    << "refused" << QByteArray("<begin><parametry>disconnected</parametry>");
     QTest::newRow("after acceptance, never connected")
         << "accept"
-        << "finished" << QByteArray("<begin><parametry>ok;10.0.0.5::5501</parametry>");
+        << "finished" << QByteArray("<begin><parametry>ok;10.0.0.5::5501/TOKEN</parametry>");
 }
 
 void TestHelpdeskDevServer::withdrawalEndsUpInHistory()
@@ -170,6 +176,7 @@ void TestHelpdeskDevServer::withdrawalEndsUpInHistory()
     QCOMPARE(withdrawn.status, 200);
 
     const QJsonObject entry = request(id);
+    confirmation.replace("TOKEN", entry[QStringLiteral("parameters")].toString().section(u'/', 1).toLatin1());
     QCOMPARE(entry[QStringLiteral("state")].toString(), state);
     QCOMPARE(entry[QStringLiteral("withdrawn")].toBool(), true);
     QVERIFY(!entry[QStringLiteral("ended")].isNull());
@@ -321,7 +328,9 @@ void TestHelpdeskDevServer::consoleActionsNeedTokenAndPost()
         {{"Origin", "http://127.0.0.1:" + QByteArray::number(m_server->httpPort())}});
     QCOMPARE(result.status, 303);
     QCOMPARE(result.header("Location"), QByteArray("/"));
-    QCOMPARE(confirm(id), QByteArray("<begin><parametry>ok;127.0.0.1::5599</parametry>"));
+    const QString parameters = request(id)[QStringLiteral("parameters")].toString();
+    QVERIFY2(parameters.startsWith(QStringLiteral("127.0.0.1::5599/")), qPrintable(parameters));
+    QCOMPARE(confirm(id), "<begin><parametry>ok;" + parameters.toLatin1() + "</parametry>");
 }
 
 void TestHelpdeskDevServer::viewerSessionEnds_data()
@@ -343,7 +352,8 @@ void TestHelpdeskDevServer::viewerSessionEnds()
     QSignalSpy disconnected(&peer, &QTcpSocket::disconnected);
     peer.connectToHost(QStringLiteral("127.0.0.1"), m_server->viewerPort());
     QVERIFY(peer.waitForConnected(20000));
-    peer.write("PENDRIX " + m_server->viewerLine().toLatin1() + "\nmore data that is dropped");
+    const QString parameters = request(id)[QStringLiteral("parameters")].toString();
+    peer.write("PENDRIX " + parameters.toLatin1() + "\nmore data that is dropped");
 
     QJsonObject session;
     QTRY_VERIFY_WITH_TIMEOUT(!(session = findById(state()[QStringLiteral("sessions")].toArray(), 1))
@@ -353,7 +363,7 @@ void TestHelpdeskDevServer::viewerSessionEnds()
                              20000);
     QCOMPARE(session[QStringLiteral("state")].toString(), QStringLiteral("live"));
     QCOMPARE(session[QStringLiteral("request")].toString(), id);
-    QCOMPARE(session[QStringLiteral("firstLine")].toString(), "PENDRIX " + m_server->viewerLine());
+    QCOMPARE(session[QStringLiteral("firstLine")].toString(), "PENDRIX " + parameters);
     QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("connected"));
     QVERIFY(QString::fromUtf8(m_http.get(m_server->url(QStringLiteral("/"))).body).contains(u"Disconnect"));
 
