@@ -47,6 +47,7 @@ private slots:
     void slowConnectionsTimeOut_data();
     void slowConnectionsTimeOut();
     void scriptsServedAtConnectionCap();
+    void pipelinedRequestsAnsweredInOrder();
     void viewerLinksOnlyLiveTokens_data();
     void viewerLinksOnlyLiveTokens();
     void passwordCheck_data();
@@ -313,6 +314,23 @@ void TestHelpdeskDevServerLimits::scriptsServedAtConnectionCap()
     for (const auto& client : idle)
         open += client->waitForClosed(50) ? 0 : 1;
     QVERIFY2(open <= 8, qPrintable(QString::number(open)));
+    QCOMPARE(server.stop(), 0);
+}
+
+void TestHelpdeskDevServerLimits::pipelinedRequestsAnsweredInOrder()
+{
+    DevServerProcess server;
+    QVERIFY2(start(server), qPrintable(server.errorOutput()));
+    RawHttpClient client;
+    QVERIFY(client.connectTo(server.httpPort()));
+    QVERIFY(client.send("HEAD /helpdesk/active_ops.php HTTP/1.1\r\nHost: x\r\n\r\n" +
+                        get("/helpdesk/active_ops.php")));
+    QVERIFY(client.waitForClosed(20000));
+    const QByteArray received = client.received();
+    QCOMPARE(received.count("HTTP/1.1 200 OK\r\n"), 2);
+    // The HEAD answer has a length but no body; only the GET answer carries one.
+    QCOMPARE(received.count("<begin>"), 1);
+    QVERIFY2(received.endsWith("\r\n\r\n<begin><operators>0</operators>"), received.constData());
     QCOMPARE(server.stop(), 0);
 }
 

@@ -222,7 +222,11 @@ void HttpConnection::dispatch()
                                       ? m_handler(request)
                                       : HttpReplies::plain(HttpResponse::Status::BadRequest,
                                                            QStringLiteral("malformed request target"));
-    m_socket->write(response.serialized(!m_head.keepAlive));
+    QByteArray bytes = response.serialized(!m_head.keepAlive);
+    // HEAD gets the GET answer's head alone; body bytes would be read as the next answer.
+    if (request.method == "HEAD")
+        bytes.chop(response.body.size());
+    m_socket->write(bytes);
     m_inRequest = false;
     m_phase = Phase::Head;
     m_idle.start();
