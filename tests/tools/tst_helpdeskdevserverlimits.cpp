@@ -48,6 +48,7 @@ private slots:
     void slowConnectionsTimeOut();
     void scriptsServedAtConnectionCap();
     void pipelinedRequestsAnsweredInOrder();
+    void viewerConnectionsAreCapped();
     void viewerLinksOnlyLiveTokens_data();
     void viewerLinksOnlyLiveTokens();
     void passwordCheck_data();
@@ -331,6 +332,21 @@ void TestHelpdeskDevServerLimits::pipelinedRequestsAnsweredInOrder()
     // The HEAD answer has a length but no body; only the GET answer carries one.
     QCOMPARE(received.count("<begin>"), 1);
     QVERIFY2(received.endsWith("\r\n\r\n<begin><operators>0</operators>"), received.constData());
+    QCOMPARE(server.stop(), 0);
+}
+
+void TestHelpdeskDevServerLimits::viewerConnectionsAreCapped()
+{
+    DevServerProcess server;
+    QVERIFY2(start(server), qPrintable(server.errorOutput()));
+    // 32 connections that have not greeted yet are held; one more is closed at once.
+    std::vector<std::unique_ptr<RawHttpClient>> peers;
+    for (int i = 0; i < 33; ++i) {
+        peers.push_back(std::make_unique<RawHttpClient>());
+        QVERIFY(peers.back()->connectTo(server.viewerPort()));
+    }
+    QVERIFY(peers.back()->waitForClosed(20000));
+    QVERIFY(!peers.front()->waitForClosed(100));
     QCOMPARE(server.stop(), 0);
 }
 
