@@ -9,6 +9,16 @@ ViewerListener::ViewerListener(int greetingTimeoutMs, QObject* parent)
     connect(&m_server, &QTcpServer::newConnection, this, &ViewerListener::acceptPending);
 }
 
+ViewerListener::~ViewerListener()
+{
+    // The sockets belong to the server member, which goes after the session list: their last
+    // signals must not reach us.
+    for (const ViewerSession& session : std::as_const(m_sessions)) {
+        if (session.socket)
+            session.socket->disconnect(this);
+    }
+}
+
 bool ViewerListener::listen(const QHostAddress& address, quint16 port)
 {
     return m_server.listen(address, port);

@@ -21,6 +21,7 @@ public:
     static constexpr int maxLive = 32;
 
     explicit ViewerListener(int greetingTimeoutMs, QObject* parent = nullptr);
+    ~ViewerListener() override;
 
     bool listen(const QHostAddress& address, quint16 port);
     QString errorString() const { return m_server.errorString(); }
