@@ -85,7 +85,7 @@ QByteArray windows1250Form(const QList<QPair<QString, QString>>& fields)
 
 } // namespace
 
-class TestHelpdeskConsoleBrowser : public QObject
+class HelpdeskConsoleBrowserTest : public QObject
 {
     Q_OBJECT
 
@@ -99,14 +99,14 @@ private:
     QTemporaryDir m_profile;
 };
 
-void TestHelpdeskConsoleBrowser::initTestCase()
+void HelpdeskConsoleBrowserTest::initTestCase()
 {
     if (!QFile::exists(chromium))
         QSKIP("chromium is not installed (scripts/deps installs it)");
     QVERIFY(m_profile.isValid());
 }
 
-QString TestHelpdeskConsoleBrowser::dumpDom(const QUrl& url)
+QString HelpdeskConsoleBrowserTest::dumpDom(const QUrl& url)
 {
     QProcess browser;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -131,7 +131,7 @@ QString TestHelpdeskConsoleBrowser::dumpDom(const QUrl& url)
     return QString::fromUtf8(browser.readAllStandardOutput());
 }
 
-void TestHelpdeskConsoleBrowser::hostileFieldsShowAsTextAndFormsAnswer()
+void HelpdeskConsoleBrowserTest::hostileFieldsShowAsTextAndFormsAnswer()
 {
     DevServerProcess server;
     QVERIFY2(server.start(), qPrintable(server.errorOutput()));
@@ -181,7 +181,9 @@ void TestHelpdeskConsoleBrowser::hostileFieldsShowAsTextAndFormsAnswer()
         url.setQuery(QStringLiteral("id=") + id);
         return http.get(url).body;
     };
-    QCOMPARE(confirm(accepted), "<begin><parametry>ok;" + server.viewerLine().toLatin1() + "</parametry>");
+    const QByteArray answer = confirm(accepted);
+    const QByteArray expected = "<begin><parametry>ok;" + server.viewerLine().toLatin1() + '/';
+    QVERIFY2(answer.startsWith(expected) && answer.size() == expected.size() + 22 + 12, answer.constData());
     QCOMPARE(confirm(refused), QByteArray("<begin><parametry>disconnected</parametry>"));
 
     const QString after = dumpDom(server.url(QStringLiteral("/")));
@@ -193,5 +195,5 @@ void TestHelpdeskConsoleBrowser::hostileFieldsShowAsTextAndFormsAnswer()
     QCOMPARE(server.stop(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestHelpdeskConsoleBrowser)
+QTEST_GUILESS_MAIN(HelpdeskConsoleBrowserTest)
 #include "tst_helpdeskconsolebrowser.moc"

@@ -30,7 +30,7 @@ QJsonObject findById(const QJsonArray& items, const QJsonValue& id)
 
 } // namespace
 
-class TestHelpdeskDevServer : public QObject
+class HelpdeskDevServerTest : public QObject
 {
     Q_OBJECT
 
@@ -71,19 +71,19 @@ private:
     HttpTestClient m_http;
 };
 
-void TestHelpdeskDevServer::init()
+void HelpdeskDevServerTest::init()
 {
     m_server = std::make_unique<DevServerProcess>();
     QVERIFY2(m_server->start(), qPrintable(m_server->errorOutput()));
 }
 
-void TestHelpdeskDevServer::cleanup()
+void HelpdeskDevServerTest::cleanup()
 {
     // A clean exit also tells that the sanitizers found nothing in the server.
     QCOMPARE(m_server->stop(), 0);
 }
 
-QString TestHelpdeskDevServer::addRequest(const QByteArray& body)
+QString HelpdeskDevServerTest::addRequest(const QByteArray& body)
 {
     const HttpResult result = m_http.post(m_server->script(QStringLiteral("request_add.php")), body);
     if (result.status != 200)
@@ -91,20 +91,20 @@ QString TestHelpdeskDevServer::addRequest(const QByteArray& body)
     return QString::fromLatin1(result.body);
 }
 
-QByteArray TestHelpdeskDevServer::confirm(const QString& id)
+QByteArray HelpdeskDevServerTest::confirm(const QString& id)
 {
     QUrl url = m_server->script(QStringLiteral("request_confirm.php"));
     url.setQuery(QStringLiteral("id=") + id);
     return m_http.get(url).body;
 }
 
-HttpResult TestHelpdeskDevServer::api(const QString& action, Fields fields)
+HttpResult HelpdeskDevServerTest::api(const QString& action, Fields fields)
 {
     fields.prepend({QStringLiteral("token"), state()[QStringLiteral("token")].toString()});
     return m_http.postForm(m_server->url(QStringLiteral("/api/") + action), fields);
 }
 
-void TestHelpdeskDevServer::acceptanceHandsOutConnectParameters()
+void HelpdeskDevServerTest::acceptanceHandsOutConnectParameters()
 {
     const QString id = addRequest();
     // The client takes the whole body as the ID and puts it into a query unescaped.
@@ -114,7 +114,10 @@ void TestHelpdeskDevServer::acceptanceHandsOutConnectParameters()
     QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("waiting"));
 
     QCOMPARE(api(QStringLiteral("accept"), {{QStringLiteral("id"), id}}).status, 200);
-    QCOMPARE(confirm(id), "<begin><parametry>ok;" + m_server->viewerLine().toLatin1() + "</parametry>");
+    // The viewer's address, then the token its viewer connection must show.
+    const QString parameters = request(id)[QStringLiteral("parameters")].toString();
+    QVERIFY2(parameters.startsWith(m_server->viewerLine() + u'/'), qPrintable(parameters));
+    QCOMPARE(confirm(id), "<begin><parametry>ok;" + parameters.toLatin1() + "</parametry>");
     QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("accepted"));
 
     const QString other = addRequest();
@@ -122,13 +125,16 @@ void TestHelpdeskDevServer::acceptanceHandsOutConnectParameters()
                  {{QStringLiteral("id"), other}, {QStringLiteral("parameters"), "10.1.2.3::5501"}})
                  .status,
              200);
-    QCOMPARE(confirm(other), QByteArray("<begin><parametry>ok;10.1.2.3::5501</parametry>"));
+    const QString otherParameters = request(other)[QStringLiteral("parameters")].toString();
+    QVERIFY2(otherParameters.startsWith(QStringLiteral("10.1.2.3::5501/")), qPrintable(otherParameters));
+    QVERIFY(otherParameters.section(u'/', 1) != parameters.section(u'/', 1));
+    QCOMPARE(confirm(other), "<begin><parametry>ok;" + otherParameters.toLatin1() + "</parametry>");
     // An answered request cannot be answered again.
     QCOMPARE(api(QStringLiteral("refuse"), {{QStringLiteral("id"), id}}).status, 409);
-    QCOMPARE(confirm(id), "<begin><parametry>ok;" + m_server->viewerLine().toLatin1() + "</parametry>");
+    QCOMPARE(confirm(id), "<begin><parametry>ok;" + parameters.toLatin1() + "</parametry>");
 }
 
-void TestHelpdeskDevServer::refusalAnswersDisconnected()
+void HelpdeskDevServerTest::refusalAnswersDisconnected()
 {
     const QString id = addRequest();
     QCOMPARE(api(QStringLiteral("refuse"), {{QStringLiteral("id"), id}}).status, 200);
@@ -138,7 +144,7 @@ void TestHelpdeskDevServer::refusalAnswersDisconnected()
     QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("refused"));
 }
 
-void TestHelpdeskDevServer::withdrawalEndsUpInHistory_data()
+void HelpdeskDevServerTest::withdrawalEndsUpInHistory_data()
 {
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("state");
@@ -150,10 +156,10 @@ void TestHelpdeskDevServer::withdrawalEndsUpInHistory_data()
                                    << "refused" << QByteArray("<begin><parametry>disconnected</parametry>");
     QTest::newRow("after acceptance, never connected")
         << "accept"
-        << "finished" << QByteArray("<begin><parametry>ok;10.0.0.5::5501</parametry>");
+        << "finished" << QByteArray("<begin><parametry>ok;10.0.0.5::5501/TOKEN</parametry>");
 }
 
-void TestHelpdeskDevServer::withdrawalEndsUpInHistory()
+void HelpdeskDevServerTest::withdrawalEndsUpInHistory()
 {
     QFETCH(QString, answer);
     QFETCH(QString, state);
@@ -170,6 +176,7 @@ void TestHelpdeskDevServer::withdrawalEndsUpInHistory()
     QCOMPARE(withdrawn.status, 200);
 
     const QJsonObject entry = request(id);
+    confirmation.replace("TOKEN", entry[QStringLiteral("parameters")].toString().section(u'/', 1).toLatin1());
     QCOMPARE(entry[QStringLiteral("state")].toString(), state);
     QCOMPARE(entry[QStringLiteral("withdrawn")].toBool(), true);
     QVERIFY(!entry[QStringLiteral("ended")].isNull());
@@ -178,7 +185,7 @@ void TestHelpdeskDevServer::withdrawalEndsUpInHistory()
     QCOMPARE(api(QStringLiteral("accept"), {{QStringLiteral("id"), id}}).status, 409);
 }
 
-void TestHelpdeskDevServer::activeOperatorsFollowsDuty()
+void HelpdeskDevServerTest::activeOperatorsFollowsDuty()
 {
     const QUrl operators = m_server->script(QStringLiteral("active_ops.php"));
     QCOMPARE(m_http.get(operators).body, QByteArray("<begin><operators>0</operators>"));
@@ -206,7 +213,7 @@ void TestHelpdeskDevServer::activeOperatorsFollowsDuty()
     QCOMPARE(state()[QStringLiteral("operators")].toInt(), 7);
 }
 
-void TestHelpdeskDevServer::addDecodesWindows1250Forms_data()
+void HelpdeskDevServerTest::addDecodesWindows1250Forms_data()
 {
     QTest::addColumn<QByteArray>("encoded");
     QTest::addColumn<QString>("decoded");
@@ -220,7 +227,7 @@ void TestHelpdeskDevServer::addDecodesWindows1250Forms_data()
     QTest::newRow("empty") << QByteArray() << QString();
 }
 
-void TestHelpdeskDevServer::addDecodesWindows1250Forms()
+void HelpdeskDevServerTest::addDecodesWindows1250Forms()
 {
     QFETCH(QByteArray, encoded);
     QFETCH(QString, decoded);
@@ -234,7 +241,7 @@ void TestHelpdeskDevServer::addDecodesWindows1250Forms()
     QCOMPARE(fields.size(), 9);
 }
 
-void TestHelpdeskDevServer::malformedPostsAreRefused_data()
+void HelpdeskDevServerTest::malformedPostsAreRefused_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<QByteArray>("method");
@@ -253,7 +260,7 @@ void TestHelpdeskDevServer::malformedPostsAreRefused_data()
     QTest::newRow("withdrawal bad escape") << remove << QByteArray("POST") << QByteArray("id=%%") << 400;
 }
 
-void TestHelpdeskDevServer::malformedPostsAreRefused()
+void HelpdeskDevServerTest::malformedPostsAreRefused()
 {
     QFETCH(QString, script);
     QFETCH(QByteArray, method);
@@ -269,7 +276,7 @@ void TestHelpdeskDevServer::malformedPostsAreRefused()
     QCOMPARE(m_http.get(m_server->script(QStringLiteral("active_ops.php"))).status, 200);
 }
 
-void TestHelpdeskDevServer::unknownIdsNeverLookAnswered_data()
+void HelpdeskDevServerTest::unknownIdsNeverLookAnswered_data()
 {
     QTest::addColumn<QString>("query");
 
@@ -280,7 +287,7 @@ void TestHelpdeskDevServer::unknownIdsNeverLookAnswered_data()
     QTest::newRow("bad escape") << QStringLiteral("id=%ZZ");
 }
 
-void TestHelpdeskDevServer::unknownIdsNeverLookAnswered()
+void HelpdeskDevServerTest::unknownIdsNeverLookAnswered()
 {
     QFETCH(QString, query);
 
@@ -298,7 +305,7 @@ void TestHelpdeskDevServer::unknownIdsNeverLookAnswered()
              QStringLiteral("waiting"));
 }
 
-void TestHelpdeskDevServer::consoleActionsNeedTokenAndPost()
+void HelpdeskDevServerTest::consoleActionsNeedTokenAndPost()
 {
     const QString id = addRequest();
     const QString token = state()[QStringLiteral("token")].toString();
@@ -321,10 +328,12 @@ void TestHelpdeskDevServer::consoleActionsNeedTokenAndPost()
         {{"Origin", "http://127.0.0.1:" + QByteArray::number(m_server->httpPort())}});
     QCOMPARE(result.status, 303);
     QCOMPARE(result.header("Location"), QByteArray("/"));
-    QCOMPARE(confirm(id), QByteArray("<begin><parametry>ok;127.0.0.1::5599</parametry>"));
+    const QString parameters = request(id)[QStringLiteral("parameters")].toString();
+    QVERIFY2(parameters.startsWith(QStringLiteral("127.0.0.1::5599/")), qPrintable(parameters));
+    QCOMPARE(confirm(id), "<begin><parametry>ok;" + parameters.toLatin1() + "</parametry>");
 }
 
-void TestHelpdeskDevServer::viewerSessionEnds_data()
+void HelpdeskDevServerTest::viewerSessionEnds_data()
 {
     QTest::addColumn<bool>("operatorDisconnects");
 
@@ -332,7 +341,7 @@ void TestHelpdeskDevServer::viewerSessionEnds_data()
     QTest::newRow("remote-control server leaves") << false;
 }
 
-void TestHelpdeskDevServer::viewerSessionEnds()
+void HelpdeskDevServerTest::viewerSessionEnds()
 {
     QFETCH(bool, operatorDisconnects);
 
@@ -343,7 +352,8 @@ void TestHelpdeskDevServer::viewerSessionEnds()
     QSignalSpy disconnected(&peer, &QTcpSocket::disconnected);
     peer.connectToHost(QStringLiteral("127.0.0.1"), m_server->viewerPort());
     QVERIFY(peer.waitForConnected(20000));
-    peer.write("PENDRIX " + m_server->viewerLine().toLatin1() + "\nmore data that is dropped");
+    const QString parameters = request(id)[QStringLiteral("parameters")].toString();
+    peer.write("PENDRIX " + parameters.toLatin1() + "\nmore data that is dropped");
 
     QJsonObject session;
     QTRY_VERIFY_WITH_TIMEOUT(!(session = findById(state()[QStringLiteral("sessions")].toArray(), 1))
@@ -353,7 +363,7 @@ void TestHelpdeskDevServer::viewerSessionEnds()
                              20000);
     QCOMPARE(session[QStringLiteral("state")].toString(), QStringLiteral("live"));
     QCOMPARE(session[QStringLiteral("request")].toString(), id);
-    QCOMPARE(session[QStringLiteral("firstLine")].toString(), "PENDRIX " + m_server->viewerLine());
+    QCOMPARE(session[QStringLiteral("firstLine")].toString(), "PENDRIX " + parameters);
     QCOMPARE(request(id)[QStringLiteral("state")].toString(), QStringLiteral("connected"));
     QVERIFY(QString::fromUtf8(m_http.get(m_server->url(QStringLiteral("/"))).body).contains(u"Disconnect"));
 
@@ -379,7 +389,7 @@ void TestHelpdeskDevServer::viewerSessionEnds()
     QCOMPARE(request(id)[QStringLiteral("withdrawn")].toBool(), true);
 }
 
-void TestHelpdeskDevServer::refusedOptions_data()
+void HelpdeskDevServerTest::refusedOptions_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<QString>("message");
@@ -393,7 +403,7 @@ void TestHelpdeskDevServer::refusedOptions_data()
     QTest::newRow("stray argument") << QStringList{"extra"} << "extra";
 }
 
-void TestHelpdeskDevServer::refusedOptions()
+void HelpdeskDevServerTest::refusedOptions()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QString, message);
@@ -411,7 +421,7 @@ void TestHelpdeskDevServer::refusedOptions()
     QVERIFY2(error.contains(message), qPrintable(error));
 }
 
-void TestHelpdeskDevServer::passwordGuardsConsoleButNotScripts()
+void HelpdeskDevServerTest::passwordGuardsConsoleButNotScripts()
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HELPDESK_DEVSERVER_PASSWORD"), QStringLiteral("s3cret"));
@@ -444,5 +454,5 @@ void TestHelpdeskDevServer::passwordGuardsConsoleButNotScripts()
     QCOMPARE(guarded.stop(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestHelpdeskDevServer)
+QTEST_GUILESS_MAIN(HelpdeskDevServerTest)
 #include "tst_helpdeskdevserver.moc"

@@ -1,6 +1,9 @@
 #pragma once
 
-#include <QHttpServerRequest>
+#include "FailureThrottle.h"
+#include "HttpRequest.h"
+
+#include <QElapsedTimer>
 #include <QString>
 
 // Who may use the console and its actions: the operator password (HTTP Basic), a Host header that a
@@ -9,17 +12,29 @@
 class ConsoleGuard
 {
 public:
+    enum class Verdict
+    {
+        Allowed,
+        Denied,
+        Throttled, // too many wrong passwords from this address lately; not checked
+    };
+
     explicit ConsoleGuard(const QString& password);
 
     const QString& token() const { return m_token; }
-    bool hostAllowed(const QHttpServerRequest& request) const;
-    bool authorized(const QHttpServerRequest& request) const;
-    bool originAllowed(const QHttpServerRequest& request) const;
+    bool hostAllowed(const HttpRequest& request) const;
+    Verdict authorize(const HttpRequest& request);
+    // Whole seconds the client should wait after a Throttled verdict.
+    int retryAfterSeconds(const HttpRequest& request) const;
+    bool originAllowed(const HttpRequest& request) const;
     bool tokenValid(const QString& token) const;
 
-    static QByteArray header(const QHttpServerRequest& request, const QByteArray& name);
+    // Equal or not, in a time that depends on neither text's content nor length.
+    static bool sameSecret(const QByteArray& a, const QByteArray& b);
 
 private:
     QString m_password;
     QString m_token;
+    FailureThrottle m_throttle;
+    QElapsedTimer m_clock;
 };

@@ -4,6 +4,7 @@
 #include "ViewerListener.h"
 
 #include <QStringList>
+#include <QUrlQuery>
 
 namespace {
 
@@ -25,7 +26,32 @@ QString timeText(const QDateTime& time)
 
 QString cell(const QString& text)
 {
-    return QStringLiteral("<td>") + ConsolePage::escape(text) + QStringLiteral("</td>");
+    const QString shown = text.size() > ConsolePage::maxCellLength
+                              ? text.left(ConsolePage::maxCellLength) + QStringLiteral("…")
+                              : text;
+    return QStringLiteral("<td>") + ConsolePage::escape(shown) + QStringLiteral("</td>");
+}
+
+// Links to the neighbouring pages of one list, keeping the other list's page.
+QString pageLinks(const QString& list, int page, qsizetype total, const ConsolePages& pages)
+{
+    const qsizetype lastPage = total == 0 ? 0 : (total - 1) / ConsolePage::pageRows;
+    if (lastPage == 0)
+        return {};
+    const auto link = [&](int target, const QString& text) {
+        ConsolePages to = pages;
+        (list == QLatin1String("waiting") ? to.waiting : to.history) = target;
+        return QStringLiteral("<a href=\"/?waiting=%1&amp;history=%2#%3\">%4</a>")
+            .arg(to.waiting)
+            .arg(to.history)
+            .arg(list, text);
+    };
+    QString html = QStringLiteral("<p class=\"pages\">Page %1 of %2").arg(page + 1).arg(lastPage + 1);
+    if (page > 0)
+        html += QStringLiteral(" ") + link(page - 1, QStringLiteral("previous"));
+    if (page < lastPage)
+        html += QStringLiteral(" ") + link(page + 1, QStringLiteral("next"));
+    return html + QStringLiteral("</p>\n");
 }
 
 QString hidden(const QString& name, const QString& value)
@@ -64,14 +90,16 @@ QString dutySection(const RequestStore& store, const ViewerListener& viewer, con
 }
 
 QString waitingSection(const RequestStore& store, const QString& token, const QString& defaultParameters,
-                       const QDateTime& now)
+                       const ConsolePages& pages, const QDateTime& now)
 {
     QString rows;
     int count = 0;
+    const qsizetype first = qsizetype(pages.waiting) * ConsolePage::pageRows;
     for (const auto& request : store.requests()) {
         if (request.state != RequestState::Waiting)
             continue;
-        ++count;
+        if (count++ < first || count > first + ConsolePage::pageRows)
+            continue;
         const QString idField = hidden(QStringLiteral("id"), request.id);
         rows +=
             QStringLiteral("<tr class=\"request\">") + cell(request.id) + cell(timeText(request.received)) +
@@ -86,14 +114,17 @@ QString waitingSection(const RequestStore& store, const QString& token, const QS
     QString html = QStringLiteral("<section id=\"waiting\"><h2>Waiting requests (%1)</h2>\n").arg(count);
     if (count == 0)
         return html + QStringLiteral("<p class=\"empty\">No request is waiting.</p></section>\n");
-    return html + QStringLiteral("<table><tr><th>ID</th><th>received</th><th>waiting</th>") + fieldHeaders() +
+    return html + pageLinks(QStringLiteral("waiting"), pages.waiting, count, pages) +
+           QStringLiteral("<table><tr><th>ID</th><th>received</th><th>waiting</th>") + fieldHeaders() +
            QStringLiteral("<th>answer</th></tr>\n") + rows + QStringLiteral("</table></section>\n");
 }
 
 QString sessionsSection(const ViewerListener& viewer, const QString& token, const QDateTime& now)
 {
     QString rows;
-    for (auto it = viewer.sessions().crbegin(); it != viewer.sessions().crend(); ++it) {
+    int shown = 0;
+    for (auto it = viewer.sessions().crbegin();
+         it != viewer.sessions().crend() && shown < ConsolePage::pageRows; ++it, ++shown) {
         const ViewerSession& session = *it;
         const QDateTime end = session.live() ? now : session.ended;
         QString action;
@@ -119,13 +150,17 @@ QString sessionsSection(const ViewerListener& viewer, const QString& token, cons
            rows + QStringLiteral("</table></section>\n");
 }
 
-QString historySection(const RequestStore& store)
+QString historySection(const RequestStore& store, const ConsolePages& pages)
 {
     QString rows;
     const auto& requests = store.requests();
+    int count = 0;
+    const qsizetype first = qsizetype(pages.history) * ConsolePage::pageRows;
     for (auto it = requests.crbegin(); it != requests.crend(); ++it) {
         const SupportRequest& request = *it;
         if (request.state == RequestState::Waiting)
+            continue;
+        if (count++ < first || count > first + ConsolePage::pageRows)
             continue;
         const QString state = SupportRequest::stateName(request.state);
         rows += QStringLiteral("<tr class=\"history state-%1\">").arg(state) + cell(request.id) +
@@ -135,9 +170,10 @@ QString historySection(const RequestStore& store)
                 cell(request.sessionId ? QString::number(request.sessionId) : QString()) +
                 fieldCells(request) + QStringLiteral("</tr>\n");
     }
-    const QString html = QStringLiteral("<section id=\"history\"><h2>History</h2>\n");
+    const QString html = QStringLiteral("<section id=\"history\"><h2>History (%1)</h2>\n").arg(count) +
+                         pageLinks(QStringLiteral("history"), pages.history, count, pages);
     if (rows.isEmpty())
-        return html + QStringLiteral("<p class=\"empty\">Nothing yet.</p></section>\n");
+        return html + QStringLiteral("<p class=\"empty\">Nothing here.</p></section>\n");
     return html +
            QStringLiteral("<table><tr><th>ID</th><th>state</th><th>withdrawn</th><th>received</th>"
                           "<th>answered</th><th>ended</th><th>parameters</th><th>session</th>") +
@@ -160,8 +196,18 @@ QString ConsolePage::duration(qint64 seconds)
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
+ConsolePages ConsolePage::pagesFrom(const QUrl& url)
+{
+    const QUrlQuery query(url);
+    const auto page = [&](const QString& name) {
+        return std::max(0, query.queryItemValue(name).toInt());
+    };
+    return {page(QStringLiteral("waiting")), page(QStringLiteral("history"))};
+}
+
 QByteArray ConsolePage::render(const RequestStore& store, const ViewerListener& viewer, const QString& token,
-                               const QString& defaultParameters, const QDateTime& now)
+                               const QString& defaultParameters, const ConsolePages& pages,
+                               const QDateTime& now)
 {
     QString html = QStringLiteral("<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
                                   "<meta http-equiv=\"refresh\" content=\"2\">"
@@ -169,9 +215,9 @@ QByteArray ConsolePage::render(const RequestStore& store, const ViewerListener& 
                    QString::fromLatin1(style) +
                    QStringLiteral("</style></head><body>\n<h1>Helpdesk devserver</h1>\n");
     html += dutySection(store, viewer, token);
-    html += waitingSection(store, token, defaultParameters, now);
+    html += waitingSection(store, token, defaultParameters, pages, now);
     html += sessionsSection(viewer, token, now);
-    html += historySection(store);
+    html += historySection(store, pages);
     html += QStringLiteral("</body></html>\n");
     return html.toUtf8();
 }

@@ -2,6 +2,7 @@
 
 #include "ConsolePage.h"
 #include "FormDecoder.h"
+#include "HelpdeskRoutes.h"
 #include "HttpReplies.h"
 #include "RequestStore.h"
 #include "StateJson.h"
@@ -9,14 +10,14 @@
 
 #include <QUrl>
 
-using Status = QHttpServerResponse::StatusCode;
+using Status = HttpResponse::Status;
 
 namespace {
 
 const QStringList actionNames = {QStringLiteral("duty"), QStringLiteral("accept"), QStringLiteral("refuse"),
                                  QStringLiteral("disconnect")};
 
-QHttpServerResponse failure(bool api, Status status, const QString& error)
+HttpResponse failure(bool api, Status status, const QString& error)
 {
     if (api)
         return HttpReplies::json({{QStringLiteral("ok"), false}, {QStringLiteral("error"), error}}, status);
@@ -25,34 +26,41 @@ QHttpServerResponse failure(bool api, Status status, const QString& error)
 
 } // namespace
 
-ConsoleRoutes::ConsoleRoutes(RequestStore& store, ViewerListener& viewer, const ConsoleGuard& guard,
-                             const QString& defaultParameters)
-    : m_store(store), m_viewer(viewer), m_guard(guard), m_defaultParameters(defaultParameters)
+ConsoleRoutes::ConsoleRoutes(RequestStore& store, ViewerListener& viewer, ConsoleGuard& guard,
+                             const HelpdeskRoutes& helpdesk, const QString& defaultParameters)
+    : m_store(store), m_viewer(viewer), m_guard(guard), m_helpdesk(helpdesk),
+      m_defaultParameters(defaultParameters)
 {}
 
-QHttpServerResponse ConsoleRoutes::respond(const QHttpServerRequest& request)
+HttpResponse ConsoleRoutes::respond(const HttpRequest& request)
 {
     if (!m_guard.hostAllowed(request))
         return HttpReplies::plain(Status::Forbidden, QStringLiteral("unexpected Host header"));
-    if (!m_guard.authorized(request))
+    switch (m_guard.authorize(request)) {
+    case ConsoleGuard::Verdict::Allowed:
+        break;
+    case ConsoleGuard::Verdict::Denied:
         return HttpReplies::unauthorized();
+    case ConsoleGuard::Verdict::Throttled:
+        return HttpReplies::throttled(m_guard.retryAfterSeconds(request));
+    }
 
-    const QString path = request.url().path();
-    const bool post = request.method() == QHttpServerRequest::Method::Post;
-    const bool get = request.method() == QHttpServerRequest::Method::Get;
+    const QString path = request.url.path();
+    const bool post = request.isPost();
+    const bool get = request.isGet();
     const QDateTime now = QDateTime::currentDateTime();
 
     if (path == QLatin1String("/")) {
         if (!get)
             return HttpReplies::plain(Status::MethodNotAllowed, QStringLiteral("GET expected"));
-        return HttpReplies::page(
-            ConsolePage::render(m_store, m_viewer, m_guard.token(), m_defaultParameters, now));
+        return HttpReplies::page(ConsolePage::render(m_store, m_viewer, m_guard.token(), m_defaultParameters,
+                                                     ConsolePage::pagesFrom(request.url), now));
     }
     if (path == QLatin1String("/api/state")) {
         if (!get)
             return HttpReplies::plain(Status::MethodNotAllowed, QStringLiteral("GET expected"));
-        return HttpReplies::json(
-            StateJson::render(m_store, m_viewer, m_guard.token(), m_defaultParameters, now));
+        return HttpReplies::json(StateJson::render(m_store, m_viewer, m_guard.token(), m_defaultParameters,
+                                                   m_helpdesk.answered(), now));
     }
     const bool api = path.startsWith(QLatin1String("/api/"));
     const QString name = path.mid(api ? 5 : 1);
@@ -64,12 +72,12 @@ QHttpServerResponse ConsoleRoutes::respond(const QHttpServerRequest& request)
     return action(request, actionName, api);
 }
 
-QHttpServerResponse ConsoleRoutes::action(const QHttpServerRequest& request, const QString& name, bool api)
+HttpResponse ConsoleRoutes::action(const HttpRequest& request, const QString& name, bool api)
 {
     if (!m_guard.originAllowed(request))
         return failure(api, Status::Forbidden, QStringLiteral("cross-origin post refused"));
     // The console page is UTF-8, so browsers post its forms in UTF-8.
-    const FormDecodeResult form = FormDecoder::decode(request.body(), "UTF-8");
+    const FormDecodeResult form = FormDecoder::decode(request.body, "UTF-8");
     if (!form.ok)
         return failure(api, Status::BadRequest, form.error);
     if (!m_guard.tokenValid(FormDecoder::value(form.fields, QStringLiteral("token"))))
@@ -110,8 +118,8 @@ ActionResult ConsoleRoutes::perform(const QString& name, const RequestFields& fi
     }
     const QString id = FormDecoder::value(fields, QStringLiteral("id"));
     if (name == QLatin1String("accept")) {
-        QString parameters = FormDecoder::value(fields, QStringLiteral("parameters"), &present);
-        return m_store.accept(id, present ? parameters.trimmed() : m_defaultParameters, now);
+        QString address = FormDecoder::value(fields, QStringLiteral("parameters"), &present);
+        return m_store.accept(id, present ? address.trimmed() : m_defaultParameters, now);
     }
     if (name == QLatin1String("refuse"))
         return m_store.refuse(id, now);

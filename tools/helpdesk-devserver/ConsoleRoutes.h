@@ -4,10 +4,11 @@
 #include "ConsoleGuard.h"
 #include "SupportRequest.h"
 
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
+#include "HttpRequest.h"
+#include "HttpResponse.h"
 #include <QString>
 
+class HelpdeskRoutes;
 class RequestStore;
 class ViewerListener;
 
@@ -16,17 +17,18 @@ class ViewerListener;
 class ConsoleRoutes
 {
 public:
-    ConsoleRoutes(RequestStore& store, ViewerListener& viewer, const ConsoleGuard& guard,
-                  const QString& defaultParameters);
+    ConsoleRoutes(RequestStore& store, ViewerListener& viewer, ConsoleGuard& guard,
+                  const HelpdeskRoutes& helpdesk, const QString& defaultParameters);
 
-    QHttpServerResponse respond(const QHttpServerRequest& request);
+    HttpResponse respond(const HttpRequest& request);
 
 private:
-    QHttpServerResponse action(const QHttpServerRequest& request, const QString& name, bool api);
+    HttpResponse action(const HttpRequest& request, const QString& name, bool api);
     ActionResult perform(const QString& name, const RequestFields& fields);
 
     RequestStore& m_store;
     ViewerListener& m_viewer;
-    const ConsoleGuard& m_guard;
+    ConsoleGuard& m_guard;
+    const HelpdeskRoutes& m_helpdesk;
     QString m_defaultParameters;
 };

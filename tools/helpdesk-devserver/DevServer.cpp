@@ -4,34 +4,52 @@
 
 #include <QNetworkInterface>
 
-DevServer::DevServer(const ServerOptions& options, QObject* parent)
-    : QObject(parent), m_options(options), m_guard(options.password), m_helpdesk(m_store, options.prefix)
+HttpLimits DevServer::limits(const ServerOptions& options)
 {
-    connect(&m_viewer, &ViewerListener::sessionStarted, this,
-            [this](int id) { m_viewer.setRequestId(id, m_store.linkSession(id)); });
+    HttpLimits limits;
+    limits.timeoutMs = options.timeoutMs;
+    limits.maxConnections = options.maxConnections;
+    return limits;
+}
+
+DevServer::DevServer(const ServerOptions& options, QObject* parent)
+    : QObject(parent), m_options(options), m_store(options.expireAfterMs), m_viewer(options.timeoutMs),
+      m_guard(options.password), m_helpdesk(m_store, options.prefix),
+      m_http(limits(options), [this](const HttpRequest& request) { return dispatch(request); })
+{
+    connect(&m_viewer, &ViewerListener::greetingReceived, this, &DevServer::linkViewer);
     connect(&m_viewer, &ViewerListener::sessionEnded, this,
             [this](int id) { m_store.sessionEnded(id, QDateTime::currentDateTime()); });
-    m_http.setMissingHandler([this](const QHttpServerRequest& request, QHttpServerResponder&& responder) {
-        dispatch(request).write(std::move(responder));
-    });
 }
 
 QString DevServer::start()
 {
-    // Every path is routed here by hand: the router would read the prefix and "." as a pattern.
-    m_httpPort = m_http.listen(m_options.host, m_options.port);
-    if (m_httpPort == 0)
-        return QStringLiteral("cannot listen on %1 port %2")
+    if (!m_http.listen(m_options.host, m_options.port))
+        return QStringLiteral("cannot listen on %1 port %2: %3")
             .arg(m_options.host.toString())
-            .arg(m_options.port);
+            .arg(m_options.port)
+            .arg(m_http.errorString());
     if (!m_viewer.listen(m_options.host, m_options.viewerPort)) {
         return QStringLiteral("cannot listen for the viewer on %1 port %2: %3")
             .arg(m_options.host.toString())
             .arg(m_options.viewerPort)
             .arg(m_viewer.errorString());
     }
-    m_console = std::make_unique<ConsoleRoutes>(m_store, m_viewer, m_guard, defaultParameters());
+    m_console = std::make_unique<ConsoleRoutes>(m_store, m_viewer, m_guard, m_helpdesk, defaultParameters());
     return {};
+}
+
+void DevServer::linkViewer(int sessionId)
+{
+    const ViewerSession* session = m_viewer.find(sessionId);
+    if (!session)
+        return;
+    const QString requestId = m_store.linkSession(sessionId, session->greeting);
+    // Without a live token it is nobody's remote-control server: a stray or hostile local client.
+    if (requestId.isEmpty())
+        m_viewer.dropSession(sessionId);
+    else
+        m_viewer.setRequestId(sessionId, requestId);
 }
 
 QString DevServer::advertisedHost() const
@@ -57,15 +75,11 @@ QString DevServer::defaultParameters() const
     return advertisedHost() + QStringLiteral("::") + QString::number(m_viewer.port());
 }
 
-QHttpServerResponse DevServer::dispatch(const QHttpServerRequest& request)
+HttpResponse DevServer::dispatch(const HttpRequest& request)
 {
-    const bool script = m_helpdesk.handles(request.url().path());
-    if (request.body().size() > maxBody) {
-        const QString message = QStringLiteral("request body too large");
-        return script ? HttpReplies::scriptError(QHttpServerResponse::StatusCode::PayloadTooLarge, message)
-                      : HttpReplies::plain(QHttpServerResponse::StatusCode::PayloadTooLarge, message);
-    }
-    if (script)
+    // Bodies were bounded by the connection before any of this runs.
+    m_store.expire(QDateTime::currentDateTime());
+    if (m_helpdesk.handles(request.url.path()))
         return m_helpdesk.respond(request);
     return m_console->respond(request);
 }

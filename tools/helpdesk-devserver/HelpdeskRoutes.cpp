@@ -6,7 +6,7 @@
 
 #include <QUrl>
 
-using Status = QHttpServerResponse::StatusCode;
+using Status = HttpResponse::Status;
 
 namespace {
 
@@ -15,9 +15,9 @@ const QString confirmScript = QStringLiteral("request_confirm.php");
 const QString deleteScript = QStringLiteral("request_delete_id.php");
 const QString operatorsScript = QStringLiteral("active_ops.php");
 
-bool isPost(const QHttpServerRequest& request)
+bool isPost(const HttpRequest& request)
 {
-    return request.method() == QHttpServerRequest::Method::Post;
+    return request.isPost();
 }
 
 } // namespace
@@ -34,9 +34,10 @@ bool HelpdeskRoutes::handles(const QString& path) const
            script == operatorsScript;
 }
 
-QHttpServerResponse HelpdeskRoutes::respond(const QHttpServerRequest& request)
+HttpResponse HelpdeskRoutes::respond(const HttpRequest& request)
 {
-    const QString script = request.url().path().mid(m_prefix.size());
+    ++m_answered;
+    const QString script = request.url.path().mid(m_prefix.size());
     if (script == addScript)
         return add(request);
     if (script == confirmScript)
@@ -46,11 +47,16 @@ QHttpServerResponse HelpdeskRoutes::respond(const QHttpServerRequest& request)
     return activeOperators();
 }
 
-QHttpServerResponse HelpdeskRoutes::add(const QHttpServerRequest& request)
+HttpResponse HelpdeskRoutes::add(const HttpRequest& request)
 {
     if (!isPost(request))
         return HttpReplies::scriptError(Status::MethodNotAllowed, QStringLiteral("form post expected"));
-    const FormDecodeResult form = FormDecoder::decode(request.body(), "windows-1250");
+    // The workstation program sends no Origin; a browser always does when a page posts across sites,
+    // and such a page must not be able to fill the waiting list.
+    if (!request.header("Origin").isEmpty())
+        return HttpReplies::scriptError(Status::Forbidden,
+                                        QStringLiteral("posts from web pages are refused"));
+    const FormDecodeResult form = FormDecoder::decode(request.body, "windows-1250");
     if (!form.ok)
         return HttpReplies::scriptError(Status::BadRequest, form.error);
     RequestFields fields;
@@ -60,22 +66,26 @@ QHttpServerResponse HelpdeskRoutes::add(const QHttpServerRequest& request)
         if (!present)
             return HttpReplies::scriptError(Status::BadRequest,
                                             QStringLiteral("field %1 is missing").arg(name));
+        if (value.size() > RequestStore::maxFieldLength)
+            return HttpReplies::scriptError(Status::PayloadTooLarge,
+                                            QStringLiteral("field %1 is longer than %2 characters")
+                                                .arg(name)
+                                                .arg(RequestStore::maxFieldLength));
         fields.append({name, value});
     }
-    const std::optional<QString> id = m_store.add(fields, QDateTime::currentDateTime());
-    if (!id)
-        return HttpReplies::scriptError(Status::ServiceUnavailable,
-                                        QStringLiteral("too many waiting requests"));
-    return HttpReplies::script(*id);
+    const AddResult added = m_store.add(fields, QDateTime::currentDateTime());
+    if (added.id.isEmpty())
+        return HttpReplies::scriptError(Status::ServiceUnavailable, added.error);
+    return HttpReplies::script(added.id);
 }
 
-QHttpServerResponse HelpdeskRoutes::confirm(const QHttpServerRequest& request)
+HttpResponse HelpdeskRoutes::confirm(const HttpRequest& request)
 {
     // The client percent-encodes the ID's windows-1250 bytes in the query, as a form would.
     const FormDecodeResult query =
-        FormDecoder::decode(request.url().query(QUrl::FullyEncoded).toLatin1(), "windows-1250");
+        FormDecoder::decode(request.url.query(QUrl::FullyEncoded).toLatin1(), "windows-1250");
     const QString id = query.ok ? FormDecoder::value(query.fields, QStringLiteral("id")) : QString();
-    const SupportRequest* found = m_store.find(id);
+    const SupportRequest* found = m_store.poll(id, QDateTime::currentDateTime());
     // No markers for an unknown ID: the client keeps polling and never mistakes it for an answer.
     if (!found)
         return HttpReplies::scriptError(Status::NotFound, QStringLiteral("unknown connection ID"));
@@ -86,6 +96,7 @@ QHttpServerResponse HelpdeskRoutes::confirm(const QHttpServerRequest& request)
     case RequestState::Withdrawn:
         break;
     case RequestState::Refused:
+    case RequestState::Expired: // no operator will see it any more; the client should stop waiting
         answer = QStringLiteral("disconnected");
         break;
     case RequestState::Accepted:
@@ -97,11 +108,11 @@ QHttpServerResponse HelpdeskRoutes::confirm(const QHttpServerRequest& request)
     return HttpReplies::script(QStringLiteral("<begin><parametry>%1</parametry>").arg(answer));
 }
 
-QHttpServerResponse HelpdeskRoutes::withdraw(const QHttpServerRequest& request)
+HttpResponse HelpdeskRoutes::withdraw(const HttpRequest& request)
 {
     if (!isPost(request))
         return HttpReplies::scriptError(Status::MethodNotAllowed, QStringLiteral("form post expected"));
-    const FormDecodeResult form = FormDecoder::decode(request.body(), "windows-1250");
+    const FormDecodeResult form = FormDecoder::decode(request.body, "windows-1250");
     if (!form.ok)
         return HttpReplies::scriptError(Status::BadRequest, form.error);
     bool present = false;
@@ -113,7 +124,7 @@ QHttpServerResponse HelpdeskRoutes::withdraw(const QHttpServerRequest& request)
     return HttpReplies::script(QString());
 }
 
-QHttpServerResponse HelpdeskRoutes::activeOperators()
+HttpResponse HelpdeskRoutes::activeOperators()
 {
     return HttpReplies::script(QStringLiteral("<begin><operators>%1</operators>").arg(m_store.operators()));
 }

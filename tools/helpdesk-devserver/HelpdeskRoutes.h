@@ -1,7 +1,7 @@
 #pragma once
 
-#include <QHttpServerRequest>
-#include <QHttpServerResponse>
+#include "HttpRequest.h"
+#include "HttpResponse.h"
 #include <QString>
 
 class RequestStore;
@@ -14,14 +14,17 @@ public:
     HelpdeskRoutes(RequestStore& store, const QString& prefix);
 
     bool handles(const QString& path) const;
-    QHttpServerResponse respond(const QHttpServerRequest& request);
+    HttpResponse respond(const HttpRequest& request);
+    // Script requests answered so far, for watching a long run.
+    qint64 answered() const { return m_answered; }
 
 private:
-    QHttpServerResponse add(const QHttpServerRequest& request);
-    QHttpServerResponse confirm(const QHttpServerRequest& request);
-    QHttpServerResponse withdraw(const QHttpServerRequest& request);
-    QHttpServerResponse activeOperators();
+    HttpResponse add(const HttpRequest& request);
+    HttpResponse confirm(const HttpRequest& request);
+    HttpResponse withdraw(const HttpRequest& request);
+    HttpResponse activeOperators();
 
     RequestStore& m_store;
     QString m_prefix;
+    qint64 m_answered = 0;
 };

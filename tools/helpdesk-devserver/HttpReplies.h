@@ -1,7 +1,7 @@
 #pragma once
 
+#include "HttpResponse.h"
 #include <QByteArray>
-#include <QHttpServerResponse>
 #include <QJsonObject>
 #include <QString>
 
@@ -10,15 +10,15 @@ class HttpReplies
 {
 public:
     // A script's answer: the text as windows-1250 bytes, unescaped; what the client reads is the body.
-    static QHttpServerResponse script(const QString& text);
+    static HttpResponse script(const QString& text);
     // An error for a script. The page carries "<!DOCTYPE" because the client reads any non-empty add
     // reply without it as a connection ID, whatever the status.
-    static QHttpServerResponse scriptError(QHttpServerResponse::StatusCode status, const QString& message);
-    static QHttpServerResponse page(const QByteArray& utf8Html);
-    static QHttpServerResponse plain(QHttpServerResponse::StatusCode status, const QString& message);
-    static QHttpServerResponse
-    json(const QJsonObject& object,
-         QHttpServerResponse::StatusCode status = QHttpServerResponse::StatusCode::Ok);
-    static QHttpServerResponse seeOther(const QByteArray& location);
-    static QHttpServerResponse unauthorized();
+    static HttpResponse scriptError(HttpResponse::Status status, const QString& message);
+    static HttpResponse page(const QByteArray& utf8Html);
+    static HttpResponse plain(HttpResponse::Status status, const QString& message);
+    static HttpResponse json(const QJsonObject& object,
+                             HttpResponse::Status status = HttpResponse::Status::Ok);
+    static HttpResponse seeOther(const QByteArray& location);
+    static HttpResponse unauthorized();
+    static HttpResponse throttled(int retryAfterSeconds);
 };

@@ -3,10 +3,21 @@
 #include <algorithm>
 #include <QRandomGenerator>
 
-QString RequestStore::newId()
+namespace {
+
+bool live(const SupportRequest& request)
 {
-    // 128 bits from the system generator: IDs cannot be guessed, so one client cannot poll or
-    // withdraw another's request. Base64url keeps it safe in a query without escaping.
+    return request.state == RequestState::Waiting || request.state == RequestState::Accepted ||
+           request.state == RequestState::Connected;
+}
+
+} // namespace
+
+RequestStore::RequestStore(int expireAfterMs) : m_expireAfterMs(expireAfterMs) {}
+
+QString RequestStore::newSecret()
+{
+    // Unguessable IDs keep one client from polling or withdrawing another's request.
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     const QByteArray bytes(reinterpret_cast<const char*>(words), sizeof(words));
@@ -14,20 +25,23 @@ QString RequestStore::newId()
         bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
-std::optional<QString> RequestStore::add(const RequestFields& fields, const QDateTime& now)
+AddResult RequestStore::add(const RequestFields& fields, const QDateTime& now)
 {
     const auto waiting = std::count_if(m_requests.cbegin(), m_requests.cend(), [](const SupportRequest& r) {
         return r.state == RequestState::Waiting;
     });
     if (waiting >= maxWaiting)
-        return std::nullopt;
+        return {{}, QStringLiteral("too many waiting requests")};
     SupportRequest request;
-    request.id = newId();
+    request.id = newSecret();
     request.fields = fields;
     request.received = now;
+    request.lastPolled = now;
+    if (!makeRoom(request.heldBytes()))
+        return {{}, QStringLiteral("too many waiting requests")};
+    m_heldBytes += request.heldBytes();
     m_requests.append(request);
-    dropOldHistory();
-    return request.id;
+    return {request.id, {}};
 }
 
 const SupportRequest* RequestStore::find(const QString& id) const
@@ -37,6 +51,14 @@ const SupportRequest* RequestStore::find(const QString& id) const
             return &request;
     }
     return nullptr;
+}
+
+const SupportRequest* RequestStore::poll(const QString& id, const QDateTime& now)
+{
+    SupportRequest* request = findMutable(id);
+    if (request)
+        request->lastPolled = now;
+    return request;
 }
 
 SupportRequest* RequestStore::findMutable(const QString& id)
@@ -65,12 +87,13 @@ bool RequestStore::withdraw(const QString& id, const QDateTime& now)
     case RequestState::Finished:
     case RequestState::Refused:
     case RequestState::Withdrawn:
+    case RequestState::Expired:
         break;
     }
     return true;
 }
 
-ActionResult RequestStore::accept(const QString& id, const QString& parameters, const QDateTime& now)
+ActionResult RequestStore::accept(const QString& id, const QString& address, const QDateTime& now)
 {
     SupportRequest* request = findMutable(id);
     if (!request)
@@ -78,11 +101,21 @@ ActionResult RequestStore::accept(const QString& id, const QString& parameters, 
     if (request->state != RequestState::Waiting)
         return ActionResult::failure(QStringLiteral("the request is no longer waiting"));
     // "disconnected" or an empty text would read as a refusal or as no answer on the client.
-    if (parameters.isEmpty())
+    if (address.isEmpty())
         return ActionResult::failure(QStringLiteral("connect parameters are empty"));
+    if (address.size() > maxParametersLength)
+        return ActionResult::failure(QStringLiteral("connect parameters are too long"));
+    for (const QChar c : address) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == u'/')
+            return ActionResult::failure(QStringLiteral("connect parameters hold a space, a control "
+                                                        "character or a \"/\""));
+    }
+    m_heldBytes -= request->heldBytes();
     request->state = RequestState::Accepted;
-    request->parameters = parameters;
+    request->viewerToken = newSecret();
+    request->parameters = address + u'/' + request->viewerToken;
     request->answered = now;
+    m_heldBytes += request->heldBytes();
     return ActionResult::success();
 }
 
@@ -99,16 +132,27 @@ ActionResult RequestStore::refuse(const QString& id, const QDateTime& now)
     return ActionResult::success();
 }
 
-QString RequestStore::linkSession(int sessionId)
+QString RequestStore::linkSession(int sessionId, const QString& greeting)
 {
     for (auto& request : m_requests) {
-        if (request.state == RequestState::Accepted && request.sessionId == 0) {
+        if (request.state == RequestState::Accepted && request.sessionId == 0 &&
+            greeting.contains(request.viewerToken)) {
             request.state = RequestState::Connected;
             request.sessionId = sessionId;
             return request.id;
         }
     }
     return {};
+}
+
+void RequestStore::expire(const QDateTime& now)
+{
+    for (auto& request : m_requests) {
+        if (request.state == RequestState::Waiting && request.lastPolled.msecsTo(now) >= m_expireAfterMs) {
+            request.state = RequestState::Expired;
+            request.ended = now;
+        }
+    }
 }
 
 void RequestStore::sessionEnded(int sessionId, const QDateTime& now)
@@ -126,15 +170,15 @@ void RequestStore::setOperators(int count)
     m_operators = std::clamp(count, 0, maxOperators);
 }
 
-void RequestStore::dropOldHistory()
+bool RequestStore::makeRoom(qsizetype bytes)
 {
-    while (m_requests.size() > maxKept) {
-        const auto it = std::find_if(m_requests.begin(), m_requests.end(), [](const SupportRequest& r) {
-            return r.state != RequestState::Waiting && r.state != RequestState::Accepted &&
-                   r.state != RequestState::Connected;
-        });
+    auto it = m_requests.begin();
+    while (m_requests.size() >= maxKept || m_heldBytes + bytes > maxHeldBytes) {
+        it = std::find_if(it, m_requests.end(), [](const SupportRequest& r) { return !live(r); });
         if (it == m_requests.end())
-            return;
-        m_requests.erase(it);
+            return false;
+        m_heldBytes -= it->heldBytes();
+        it = m_requests.erase(it);
     }
+    return true;
 }

@@ -13,6 +13,16 @@ std::optional<quint16> portValue(const QString& text)
     return quint16(value);
 }
 
+// Seconds with an optional fraction, from a millisecond up to a day.
+std::optional<int> millisecondsValue(const QString& text)
+{
+    bool ok = false;
+    const double seconds = text.toDouble(&ok);
+    if (!ok || !(seconds >= 0.001 && seconds <= 86400))
+        return std::nullopt;
+    return int(seconds * 1000);
+}
+
 ServerOptionsResult refused(const QString& message)
 {
     return {std::nullopt, message, 2};
@@ -45,7 +55,22 @@ ServerOptionsResult ServerOptionsParser::parse(const QStringList& arguments,
         QStringLiteral("password"),
         QStringLiteral("Operator password for the console (or set %1).").arg(QLatin1String(passwordVariable)),
         QStringLiteral("password"));
-    parser.addOptions({helpOption, hostOption, portOption, prefixOption, viewerOption, passwordOption});
+    const QCommandLineOption timeoutOption(
+        QStringLiteral("timeout"),
+        QStringLiteral("Seconds an idle connection stays open, a request may take to arrive and a viewer "
+                       "connection may take to greet (default 10)."),
+        QStringLiteral("seconds"), QStringLiteral("10"));
+    const QCommandLineOption expireOption(
+        QStringLiteral("expire-after"),
+        QStringLiteral("Seconds after which a waiting request that its client no longer polls expires "
+                       "(default 60)."),
+        QStringLiteral("seconds"), QStringLiteral("60"));
+    const QCommandLineOption connectionsOption(
+        QStringLiteral("max-connections"),
+        QStringLiteral("Open HTTP connections at most; the one idle longest makes room (default 200)."),
+        QStringLiteral("count"), QStringLiteral("200"));
+    parser.addOptions({helpOption, hostOption, portOption, prefixOption, viewerOption, passwordOption,
+                       timeoutOption, expireOption, connectionsOption});
 
     if (!parser.parse(arguments))
         return refused(parser.errorText());
@@ -67,6 +92,18 @@ ServerOptionsResult ServerOptionsParser::parse(const QStringList& arguments,
         return refused(QStringLiteral("ports must be numbers from 0 to 65535"));
     options.port = *port;
     options.viewerPort = *viewerPort;
+
+    const auto timeout = millisecondsValue(parser.value(timeoutOption));
+    const auto expireAfter = millisecondsValue(parser.value(expireOption));
+    if (!timeout || !expireAfter)
+        return refused(QStringLiteral("--timeout and --expire-after must be seconds from 0.001 to 86400"));
+    options.timeoutMs = *timeout;
+    options.expireAfterMs = *expireAfter;
+    bool countOk = false;
+    options.maxConnections = parser.value(connectionsOption).toInt(&countOk);
+    // Each connection is a descriptor; the usual limit is 1024 for the whole process.
+    if (!countOk || options.maxConnections < 1 || options.maxConnections > 900)
+        return refused(QStringLiteral("--max-connections must be a number from 1 to 900"));
 
     options.prefix = parser.value(prefixOption);
     if (!options.prefix.startsWith(u'/') || options.prefix.contains(u'?') || options.prefix.contains(u'#'))

@@ -12,6 +12,9 @@ struct ServerOptions
     QString prefix = QStringLiteral("/helpdesk/");
     quint16 viewerPort = 5500;
     QString password;
+    int timeoutMs = 10000;     // idle connection, request in transit, viewer greeting
+    int expireAfterMs = 60000; // a waiting request nobody polled
+    int maxConnections = 200;  // open HTTP connections
 };
 
 struct ServerOptionsResult

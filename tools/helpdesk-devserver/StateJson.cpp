@@ -48,7 +48,7 @@ QJsonObject sessionObject(const ViewerSession& session, const QDateTime& now)
 } // namespace
 
 QJsonObject StateJson::render(const RequestStore& store, const ViewerListener& viewer, const QString& token,
-                              const QString& defaultParameters, const QDateTime& now)
+                              const QString& defaultParameters, qint64 scriptExchanges, const QDateTime& now)
 {
     QJsonArray requests;
     for (const auto& request : store.requests())
@@ -61,6 +61,7 @@ QJsonObject StateJson::render(const RequestStore& store, const ViewerListener& v
         {QStringLiteral("token"), token},
         {QStringLiteral("viewerPort"), int(viewer.port())},
         {QStringLiteral("defaultParameters"), defaultParameters},
+        {QStringLiteral("scriptExchanges"), scriptExchanges},
         {QStringLiteral("requests"), requests},
         {QStringLiteral("sessions"), sessions},
     };

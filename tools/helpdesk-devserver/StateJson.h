@@ -12,5 +12,5 @@ class StateJson
 {
 public:
     static QJsonObject render(const RequestStore& store, const ViewerListener& viewer, const QString& token,
-                              const QString& defaultParameters, const QDateTime& now);
+                              const QString& defaultParameters, qint64 scriptExchanges, const QDateTime& now);
 };

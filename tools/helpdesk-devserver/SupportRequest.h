@@ -16,6 +16,7 @@ enum class RequestState
     Finished,  // its session ended, or the client withdrew it after acceptance
     Refused,
     Withdrawn, // the client withdrew it before any answer
+    Expired,   // waiting, but its client stopped asking about it
 };
 
 // One support request as the workstation submitted it, and what became of it.
@@ -25,11 +26,22 @@ struct SupportRequest
     RequestFields fields; // the nine submitted fields, in submission order
     QDateTime received;
     RequestState state = RequestState::Waiting;
-    QString parameters; // connect parameters given on acceptance
+    QDateTime lastPolled; // when its client last asked about it (or sent it)
+    QString parameters;   // connect parameters given on acceptance, ending in the viewer token
+    QString viewerToken;  // links the remote-control server's viewer connection to this request
     QDateTime answered;
     QDateTime ended;
     bool withdrawnByClient = false;
     int sessionId = 0; // 0: no viewer session linked
+
+    // What it holds in memory, roughly; the store bounds the sum of these.
+    qsizetype heldBytes() const
+    {
+        qsizetype chars = id.size() + parameters.size() + viewerToken.size();
+        for (const auto& f : fields)
+            chars += f.first.size() + f.second.size();
+        return chars * qsizetype(sizeof(QChar)) + qsizetype(sizeof(SupportRequest));
+    }
 
     QString field(const QString& name) const
     {
@@ -62,6 +74,8 @@ struct SupportRequest
             return QStringLiteral("refused");
         case RequestState::Withdrawn:
             return QStringLiteral("withdrawn");
+        case RequestState::Expired:
+            return QStringLiteral("expired");
         }
         return {};
     }

@@ -1,10 +1,22 @@
 #include "ViewerListener.h"
 
 #include <algorithm>
+#include <QTimer>
 
-ViewerListener::ViewerListener(QObject* parent) : QObject(parent)
+ViewerListener::ViewerListener(int greetingTimeoutMs, QObject* parent)
+    : QObject(parent), m_greetingTimeoutMs(greetingTimeoutMs)
 {
     connect(&m_server, &QTcpServer::newConnection, this, &ViewerListener::acceptPending);
+}
+
+ViewerListener::~ViewerListener()
+{
+    // The sockets belong to the server member, which goes after the session list: their last
+    // signals must not reach us.
+    for (const ViewerSession& session : std::as_const(m_sessions)) {
+        if (session.socket)
+            session.socket->disconnect(this);
+    }
 }
 
 bool ViewerListener::listen(const QHostAddress& address, quint16 port)
@@ -42,9 +54,41 @@ bool ViewerListener::disconnectSession(int id)
     return true;
 }
 
+void ViewerListener::dropSession(int id)
+{
+    ViewerSession* session = findMutable(id);
+    if (!session || !session->live() || !session->socket)
+        return;
+    session->socket->abort();
+    finish(id);
+}
+
+QString ViewerListener::escapeControls(const QByteArray& line)
+{
+    const QString text = QString::fromUtf8(line);
+    QString shown;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || (u >= 0x80 && u < 0xa0))
+            shown += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else if (u == u'\\')
+            shown += QStringLiteral("\\\\");
+        else
+            shown += c;
+    }
+    return shown;
+}
+
 void ViewerListener::acceptPending()
 {
     while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+        const auto live = std::count_if(m_sessions.cbegin(), m_sessions.cend(),
+                                        [](const ViewerSession& s) { return s.live(); });
+        if (live >= maxLive) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         ViewerSession session;
         session.id = ++m_lastId;
         session.socket = socket;
@@ -54,9 +98,16 @@ void ViewerListener::acceptPending()
         const int id = session.id;
         connect(socket, &QTcpSocket::readyRead, this, [this, id] { readGreeting(id); });
         connect(socket, &QTcpSocket::disconnected, this, [this, id] { finish(id); });
-        emit sessionStarted(id);
+        // A connection that says nothing in time is not a remote-control server.
+        QTimer::singleShot(m_greetingTimeoutMs, socket, [this, id] {
+            const ViewerSession* s = find(id);
+            if (s && !s->greetingDone)
+                dropSession(id);
+        });
         if (socket->state() != QAbstractSocket::ConnectedState)
             finish(id);
+        else if (socket->bytesAvailable() > 0)
+            readGreeting(id);
     }
 }
 
@@ -71,9 +122,14 @@ void ViewerListener::readGreeting(int id)
     if (!session->greetingDone) {
         if (!socket->canReadLine() && socket->bytesAvailable() < maxGreeting)
             return;
-        const QByteArray line = socket->readLine(maxGreeting + 1);
-        session->greeting = QString::fromUtf8(line).trimmed().left(maxGreeting);
+        QByteArray line = socket->readLine(maxGreeting + 1);
+        if (line.endsWith('\n'))
+            line.chop(line.endsWith("\r\n") ? 2 : 1);
+        session->greeting = escapeControls(line.left(maxGreeting));
         session->greetingDone = true;
+        socket->readAll();
+        emit greetingReceived(id);
+        return; // the receiver may have dropped the session
     }
     socket->readAll();
 }

@@ -3,7 +3,7 @@
 // accepting the remote-control server's connection. Everything is kept in memory.
 //
 //   helpdesk-devserver [--host 127.0.0.1] [--port 8080] [--prefix /helpdesk/] [--viewer-port 5500]
-//                      [--password PASSWORD]
+//                      [--password PASSWORD] [--timeout 10] [--expire-after 60] [--max-connections 200]
 //
 // Ports may be 0 (the system picks one). A non-loopback --host needs an operator password (--password
 // or HELPDESK_DEVSERVER_PASSWORD); the console and /api/ then ask for it by HTTP Basic (any user
@@ -13,18 +13,21 @@
 //   viewer 127.0.0.1::5500
 //   scripts http://127.0.0.1:8080/helpdesk/
 //
-// The viewer line is also the default connect parameters offered on acceptance. Errors go to stderr
-// with exit code 2 (options refused) or 1 (cannot listen). SIGTERM and SIGINT end it with 0.
+// The viewer line is also the default address offered on acceptance; the parameters handed out are that
+// address (or the one the operator gives) followed by "/" and a token of the request's own, which the
+// remote-control server's first line on the viewer connection must carry for the two to be linked. Errors go
+// to stderr with exit code 2 (options refused) or 1 (cannot listen). SIGTERM and SIGINT end it with 0.
 //
 // For scripts:
-//   GET  /api/state       JSON: operators, token, viewerPort, defaultParameters,
+//   GET  /api/state       JSON: operators, token, viewerPort, defaultParameters, scriptExchanges,
 //                         requests [{id, state, withdrawn, received, answered, ended, parameters,
 //                                    session, fields{ip, jmeno, ...}}],
 //                         sessions [{id, state (live|closed), peer, request, started, ended, seconds,
 //                                    firstLine}]
-//                         request states: waiting, accepted, connected, finished, refused, withdrawn.
+//                         request states: waiting, accepted, connected, finished, refused, withdrawn,
+//                         expired.
 //   POST /api/operators   token, count=N | change=on|off
-//   POST /api/accept      token, id [, parameters]  (default: the viewer line's HOST::PORT)
+//   POST /api/accept      token, id [, parameters]  (address; default: the viewer line's HOST::PORT)
 //   POST /api/refuse      token, id
 //   POST /api/disconnect  token, session
 // Posts are form-encoded (curl -d); the token comes from /api/state. They answer {"ok":true,...} or a

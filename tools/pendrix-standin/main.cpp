@@ -1,6 +1,6 @@
 // A stand-in for the remote-control server, for tests and for trying Telvora out without the real one.
 //
-//   Pendrix.dll -sc -connect HOST::PORT -run      (HOST:PORT works too)
+//   Pendrix.dll -sc -connect HOST::PORT[/TOKEN] -run      (HOST:PORT works too)
 //
 // It connects out over TCP, never listens and never runs anything, and stays until the peer closes the
 // connection or it is terminated. Exit status: 0 when the peer closed the connection, 1 when it could not
@@ -9,7 +9,8 @@
 // What it makes observable, as one line of compact JSON ending in "\n":
 //   {"pid":1234,"argv":["/path/Pendrix.dll","-sc","-connect","127.0.0.1::5501","-run"],"fds":[0,1,2]}
 // "argv" is exactly what it was given; "fds" are the descriptors it inherited (listed before it opens any).
-// It sends that line to the peer as soon as it is connected. When the environment variable
+// It sends that line to the peer as soon as it is connected, so a TOKEN after the address reaches the
+// viewer inside it; the token plays no part in connecting. When the environment variable
 // PENDRIX_STANDIN_REPORT names a file, it first writes the same line there (replacing the file), before
 // it checks its arguments, so that arguments it cannot connect with can be checked as well.
 
@@ -100,9 +101,10 @@ void writeReportFile(const std::string& line)
     }
 }
 
-// "HOST::PORT" or "HOST:PORT"; an IPv6 host may stand in brackets.
-bool splitTarget(const std::string& target, std::string& host, std::string& port)
+// "HOST::PORT" or "HOST:PORT", optionally followed by "/TOKEN"; an IPv6 host may stand in brackets.
+bool splitTarget(const std::string& parameters, std::string& host, std::string& port)
 {
+    const std::string target = parameters.substr(0, parameters.find('/'));
     const std::size_t colon = target.rfind(':');
     if (colon == std::string::npos)
         return false;
@@ -159,7 +161,8 @@ int main(int argc, char** argv)
     std::string port;
     if (argc != 5 || std::strcmp(argv[1], "-sc") != 0 || std::strcmp(argv[2], "-connect") != 0 ||
         std::strcmp(argv[4], "-run") != 0 || !splitTarget(argv[3], host, port)) {
-        std::fprintf(stderr, "%s: wrong arguments; usage: Pendrix.dll -sc -connect HOST::PORT -run\n", Name);
+        std::fprintf(stderr, "%s: wrong arguments; usage: Pendrix.dll -sc -connect HOST::PORT[/TOKEN] -run\n",
+                     Name);
         return 2;
     }
 
