@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace MC = MessageCatalogue;
 
 Q_DECLARE_METATYPE(TestHttpResponse)
@@ -720,7 +722,7 @@ void SupportControllerTest::stopServerSetting()
     QCOMPARE(rig.window.flag, 0);
     const QStringList ending =
         stopServer ? QStringList{MC::LogServerStopping, MC::LogSupportOff} : QStringList{MC::LogSupportOff};
-    QCOMPARE(rig.window.logTexts(), SwitchedOnLines + QStringList{": " + MC::LogParamsObtained} + ending);
+    QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained} + ending));
     if (!stopServer) {
         QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
         QVERIFY(rig.viewer.sessionOpen(0));
@@ -750,8 +752,9 @@ void SupportControllerTest::forkedServerEndsWithSupport()
     // and the stop reaches the child that still holds the session.
     QTRY_COMPARE(rig.window.flag, 0);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.viewer.sessionOpen(0), 10000);
-    QCOMPARE(rig.window.logTexts(), SwitchedOnLines + QStringList{": " + MC::LogParamsObtained,
-                                                                  MC::LogServerStopping, MC::LogSupportOff});
+    QCOMPARE(rig.window.logTexts(),
+             (SwitchedOnLines +
+              QStringList{": " + MC::LogParamsObtained, MC::LogServerStopping, MC::LogSupportOff}));
 }
 
 void SupportControllerTest::serverEndedByItselfIsNotSignalled()
@@ -767,7 +770,7 @@ void SupportControllerTest::serverEndedByItselfIsNotSignalled()
     rig.viewer.disconnectAll();
     QTRY_COMPARE(rig.window.flag, 0);
     QCOMPARE(rig.window.logTexts(),
-             SwitchedOnLines + QStringList{": " + MC::LogParamsObtained, MC::LogSupportOff});
+             (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained, MC::LogSupportOff}));
     QVERIFY(!launcher.stopPending());
     QVERIFY(!launcher.StopServer());
 }
