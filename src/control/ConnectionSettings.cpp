@@ -6,6 +6,7 @@
 namespace {
 const QString Connection = QStringLiteral("CONNECTION");
 const QString Timer = QStringLiteral("TIMER");
+const QString Support = QStringLiteral("SUPPORT");
 } // namespace
 
 QString iniPathForExecutable(const QString& executablePath)
@@ -33,6 +34,9 @@ ConnectionSettings connectionSettingsFrom(const IniFile& ini, const KormidValues
     const QString connect = QStringLiteral("CONNECT");
     if (ini.hasKey(Timer, connect))
         settings.connectInterval = iniInteger(ini.value(Timer, connect));
+    const QString stopServer = QStringLiteral("STOP_SERVER");
+    if (ini.hasKey(Support, stopServer))
+        settings.stopServer = iniInteger(ini.value(Support, stopServer)) != 0;
     settings.organisation = kormid.organisation;
     settings.licence = kormid.licence;
     settings.productVersion = kormid.productVersion;

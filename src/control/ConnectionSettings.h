@@ -15,6 +15,7 @@ struct ConnectionSettings
     QString licence;               // Kormid "Licence"
     int operatorsInterval = 10000; // timerOps, milliseconds; 0 or less: never fires
     int connectInterval = 1000;    // Pocitadlo and Pocitadlo2, milliseconds; 0 or less: never fires
+    bool stopServer = false;       // switching support off also ends the remote-control server
 };
 
 // The INI file's path for an executable: its extension replaced by ".ini", or ".ini" appended.
@@ -23,8 +24,8 @@ QString iniPathForExecutable(const QString& executablePath);
 // Reads the INI file at iniPath (missing means empty) and the Kormid values of this user and machine.
 ConnectionSettings loadConnectionSettings(const QString& iniPath);
 
-// The start-up rules alone: the INI file's CONNECTION and TIMER sections over the defaults, the Kormid
-// values as they are. defaultHost is the server when the file has no CONNECTION section.
+// The start-up rules alone: the INI file's CONNECTION, TIMER and SUPPORT sections over the defaults, the
+// Kormid values as they are. defaultHost is the server when the file has no CONNECTION section.
 ConnectionSettings connectionSettingsFrom(const IniFile& ini, const KormidValues& kormid,
                                           const QString& defaultHost);
 

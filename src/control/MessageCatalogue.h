@@ -19,6 +19,8 @@ inline const QString LogRequestSent = QStringLiteral(": Požadavek odeslán...")
 inline const QString LogWaiting = QStringLiteral(": Čekání na odpověď vzdáleného počítače...");
 inline const QString LogCancelFailed = QStringLiteral(": Nepodařilo se korektně zrušit požadavek ...");
 inline const QString LogSupportOff = QStringLiteral(": Vzdálená podpora byla vypnuta ...");
+inline const QString LogServerStopping =
+    QStringLiteral(": Program vzdáleného ovládání byl požádán o ukončení ...");
 inline const QString LogParamsObtained = QStringLiteral("Parametry připojení byly získány");
 inline const QString LogRefused = QStringLiteral("Spojení bylo odmítnuto vzdáleným počítačem!");
 inline const QString LogLaunchFailed = QStringLiteral("Při navazování komunikace nastala chyba!");
@@ -129,6 +131,7 @@ inline QStringList allTexts()
             LogWaiting,
             LogCancelFailed,
             LogSupportOff,
+            LogServerStopping,
             LogParamsObtained,
             LogRefused,
             LogLaunchFailed,

@@ -164,6 +164,7 @@ void SupportController::switchOff()
     Presentation& window = m_parts.window;
     window.setLamp(true);
     m_parts.answerPoll.setEnabled(false);
+    stopRemoteControlIfWanted();
     withdraw(m_connectionId);
     window.setButtonCaption(MC::CaptionSwitchOn);
     m_supportOn = false;
@@ -258,6 +259,12 @@ void SupportController::startRemoteControl(const QString& operatorAnswer)
         m_parts.log.append(TimeSeparator + MC::LogLaunchFailed);
         switchOff();
     }
+}
+
+void SupportController::stopRemoteControlIfWanted()
+{
+    if (m_settings.stopServer && m_parts.remoteControl.StopServer())
+        m_parts.log.append(MC::LogServerStopping);
 }
 
 void SupportController::pulseProgress()

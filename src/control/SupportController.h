@@ -84,6 +84,7 @@ private:
     void acceptRequestId(const QString& id);
     void showConnectionId(const QString& id);
     void startRemoteControl(const QString& operatorAnswer);
+    void stopRemoteControlIfWanted();
     void pulseProgress();
 
     ConnectionSettings m_settings;

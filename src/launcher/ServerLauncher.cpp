@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <utility>
+
 QString commandLineFor(const QString& connectArgument)
 {
     return QStringLiteral("./") + ServerLauncher::ProgramName + QStringLiteral(" -sc -connect ") +
@@ -17,7 +19,14 @@ ServerLauncher::ServerLauncher(QString programDirectory, QObject* parent)
 
 ServerLauncher::~ServerLauncher()
 {
-    // No report, and the program is left running: it outlives us by design.
+    // No report, and the program is left running: it outlives us by design. A stop already asked for
+    // is finished here, bounded by the grace time, since no timer will run after us.
+    for (Watch* watch : std::as_const(m_endedStopping)) {
+        watch->finishStopNow();
+        delete watch;
+    }
+    if (m_watch != nullptr)
+        m_watch->finishStopNow();
     delete m_watch;
 }
 
@@ -61,12 +70,46 @@ qint64 ServerLauncher::processId() const
     return m_watch != nullptr ? m_watch->processId() : 0;
 }
 
+bool ServerLauncher::StopServer()
+{
+    bool asked = false;
+    if (m_watch != nullptr)
+        asked = m_watch->stop(m_stopGraceMs);
+    if (m_reporting != nullptr && m_reporting->stop(m_stopGraceMs))
+        asked = true;
+    return asked;
+}
+
+bool ServerLauncher::stopPending() const
+{
+    return (m_watch != nullptr && m_watch->stopping()) || !m_endedStopping.isEmpty() ||
+           (m_reporting != nullptr && m_reporting->stopping());
+}
+
 void ServerLauncher::watchEnded(Watch* watch, quint32 exitCode)
 {
-    // Ready before the report, so that its handler may start a server again. The watch is inside its
-    // own notification here, hence deleted later.
+    // Ready before the report, so that its handler may start a server again.
     if (watch == m_watch)
         m_watch = nullptr;
-    watch->deleteLater();
+    Watch* const outer = std::exchange(m_reporting, watch);
+    // Can run other handlers, local event loops included, before it returns.
     emit OnTerminate(exitCode);
+    m_reporting = outer;
+    if (watch->stopping()) {
+        m_endedStopping.append(watch);
+        return;
+    }
+    // The watch is inside its own notification here, hence deleted later.
+    watch->reap();
+    watch->deleteLater();
+}
+
+void ServerLauncher::stopFinished(Watch* watch)
+{
+    // One whose report is still running is collected when the report returns. Called from the watch's
+    // own timer, hence deleted later.
+    if (!m_endedStopping.removeOne(watch))
+        return;
+    watch->reap();
+    watch->deleteLater();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -13,7 +14,7 @@ struct LaunchResult
 QString commandLineFor(const QString& connectArgument);
 
 // Starts the remote-control server beside our own executable and reports its end on the UI thread.
-// The server is never stopped by us: it outlives this object and the program.
+// The server outlives this object and the program unless StopServer is called.
 class ServerLauncher : public QObject
 {
     Q_OBJECT
@@ -25,6 +26,7 @@ public:
     };
 
     static inline const QString ProgramName = QStringLiteral("Pendrix.dll");
+    static constexpr int DefaultStopGraceMs = 5000;
 
     // programDirectory: where ProgramName is looked for; empty means our executable's folder.
     explicit ServerLauncher(QString programDirectory = {}, QObject* parent = nullptr);
@@ -40,6 +42,17 @@ public:
     // The watched program's process id; 0 when Ready.
     qint64 processId() const;
 
+    // Asks the server started last, and every process of its group, to end (SIGTERM), and kills what
+    // is left of them after the grace time (SIGKILL); the waiting runs on a timer. Reaches the watched
+    // server, or one whose end is being reported right now while its group still runs. Returns whether
+    // anything was asked to end; a server that has ended and been reported, or one already being stopped,
+    // is not signalled again.
+    bool StopServer();
+    // Whether a stop's grace time is running.
+    bool stopPending() const;
+    void setStopGraceMs(int ms) { m_stopGraceMs = ms; }
+    int stopGraceMs() const { return m_stopGraceMs; }
+
 signals:
     // Once per started program, from the event loop, never inside StartServer.
     void OnTerminate(quint32 exitCode);
@@ -47,9 +60,13 @@ signals:
 private:
     class Watch;
     void watchEnded(Watch* watch, quint32 exitCode);
+    void stopFinished(Watch* watch);
 
     QString m_programDirectory;
     QString m_connectArgument;
     QString m_commandLine;
     Watch* m_watch = nullptr;
+    Watch* m_reporting = nullptr;  // whose end OnTerminate is reporting
+    QList<Watch*> m_endedStopping; // ended, their group's grace time still running
+    int m_stopGraceMs = DefaultStopGraceMs;
 };

@@ -18,6 +18,8 @@ private slots:
     void interpretation();
     void integers_data();
     void integers();
+    void stopServer_data();
+    void stopServer();
     void iniPath_data();
     void iniPath();
 };
@@ -177,6 +179,32 @@ void IniFileTest::integers()
 {
     QFETCH(QString, text);
     QTEST(iniInteger(text), "value");
+}
+
+void IniFileTest::stopServer_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("stopServer");
+    QTest::newRow("absent") << QByteArray("[CONNECTION]\nSERVER=hd\n") << false;
+    QTest::newRow("on") << QByteArray("[SUPPORT]\nSTOP_SERVER=1\n") << true;
+    QTest::newRow("off") << QByteArray("[SUPPORT]\nSTOP_SERVER=0\n") << false;
+    QTest::newRow("key names ignore case") << QByteArray("[support]\nstop_server=1\n") << true;
+    QTest::newRow("any other integer") << QByteArray("[SUPPORT]\nSTOP_SERVER=$2\n") << true;
+    QTest::newRow("not an integer reads as 0") << QByteArray("[SUPPORT]\nSTOP_SERVER=yes\n") << false;
+    QTest::newRow("in another section") << QByteArray("[CONNECTION]\nSTOP_SERVER=1\n") << false;
+}
+
+void IniFileTest::stopServer()
+{
+    QFETCH(QByteArray, content);
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("telvora.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(content), content.size());
+    file.close();
+    QTEST(connectionSettingsFrom(IniFile::load(path), KormidValues{}, DefaultHost).stopServer, "stopServer");
 }
 
 void IniFileTest::iniPath_data()

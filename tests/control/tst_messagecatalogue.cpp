@@ -37,6 +37,9 @@ void MessageCatalogueTest::textsAreExact_data()
                                      << QStringLiteral(": Nepodařilo se korektně zrušit požadavek ...");
     QTest::newRow("LogSupportOff") << MessageCatalogue::LogSupportOff
                                    << QStringLiteral(": Vzdálená podpora byla vypnuta ...");
+    QTest::newRow("LogServerStopping")
+        << MessageCatalogue::LogServerStopping
+        << QStringLiteral(": Program vzdáleného ovládání byl požádán o ukončení ...");
     QTest::newRow("LogParamsObtained")
         << MessageCatalogue::LogParamsObtained << QStringLiteral("Parametry připojení byly získány");
     QTest::newRow("LogRefused") << MessageCatalogue::LogRefused

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace MC = MessageCatalogue;
 
 Q_DECLARE_METATYPE(TestHttpResponse)
@@ -46,6 +48,11 @@ public:
 
     QByteArray connectParameters() const { return "127.0.0.1::" + QByteArray::number(m_server.serverPort()); }
     int sessionCount() const { return m_sessions.size(); }
+    bool sessionOpen(int index) const
+    {
+        const QTcpSocket* socket = m_sessions.value(index);
+        return socket != nullptr && socket->state() == QAbstractSocket::ConnectedState;
+    }
 
     // The arguments the stand-in of session `index` received, once its first line has arrived.
     QStringList arguments(int index)
@@ -86,11 +93,12 @@ struct Rig
     ConnectionSettings settings;
     std::unique_ptr<SupportComponents> components;
 
-    explicit Rig(const QString& launcherDirectory = {})
+    explicit Rig(const QString& launcherDirectory = {}, bool stopServer = false)
     {
         routeWaitingHelpdesk(server);
 
         settings = rigSettings(server.hostAndPort(), 20);
+        settings.stopServer = stopServer;
         settings.productVersion = QStringLiteral("2026.2");
         settings.organisation = QStringLiteral("Novák & syn");
         settings.licence = QStringLiteral("L-42");
@@ -182,7 +190,28 @@ private slots:
     void answerArrivingAfterSwitchOffIsNotActedOn();
     void attentionWhenTheOperatorActsOrSupportEnds_data();
     void attentionWhenTheOperatorActsOrSupportEnds();
+    void stopServerSetting_data();
+    void stopServerSetting();
+    void forkedServerEndsWithSupport();
+    void serverEndedByItselfIsNotSignalled();
 };
+
+namespace {
+
+constexpr int StopGraceMs = 300;
+
+// Turns a stand-in behaviour on for the scope's lifetime; empty: none.
+auto standInBehaviour(const QByteArray& name)
+{
+    if (!name.isEmpty())
+        qputenv(name.constData(), "1");
+    return qScopeGuard([name] {
+        if (!name.isEmpty())
+            qunsetenv(name.constData());
+    });
+}
+
+} // namespace
 
 void SupportControllerTest::declinedConsentChangesOnlyTheServerLabel()
 {
@@ -692,6 +721,104 @@ void SupportControllerTest::attentionWhenTheOperatorActsOrSupportEnds()
             shownAtAttention.append(shown);
     }
     QCOMPARE(shownAtAttention, statuses);
+}
+
+void SupportControllerTest::stopServerSetting_data()
+{
+    QTest::addColumn<bool>("stopServer");
+    QTest::addColumn<bool>("byClosing"); // the close question confirmed, else the button
+    QTest::addColumn<QByteArray>("behaviour");
+    QTest::addColumn<quint32>("exitCode");
+    QTest::newRow("switch-off ends it") << true << false << QByteArray() << quint32(128 + SIGTERM);
+    QTest::newRow("confirmed close ends it") << true << true << QByteArray() << quint32(128 + SIGTERM);
+    QTest::newRow("SIGTERM ignored: killed after the grace time")
+        << true << false << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << quint32(128 + SIGKILL);
+    QTest::newRow("closing, SIGTERM ignored: killed after the grace time")
+        << true << true << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << quint32(128 + SIGKILL);
+    // Ended later by the operator, never by a signal of ours.
+    QTest::newRow("without it, outlives the switch-off") << false << false << QByteArray() << 0u;
+    QTest::newRow("without it, outlives the close") << false << true << QByteArray() << 0u;
+}
+
+void SupportControllerTest::stopServerSetting()
+{
+    QFETCH(bool, stopServer);
+    QFETCH(bool, byClosing);
+    QFETCH(QByteArray, behaviour);
+    QFETCH(quint32, exitCode);
+    const auto restore = standInBehaviour(behaviour);
+
+    Rig rig({}, stopServer);
+    ServerLauncher& launcher = rig.components->remoteControl();
+    launcher.setStopGraceMs(StopGraceMs);
+    QList<quint32> ends;
+    connect(&launcher, &ServerLauncher::OnTerminate, this, [&](quint32 code) { ends.append(code); });
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+    QCOMPARE(rig.viewer.arguments(0).size(), 5);
+
+    if (byClosing) {
+        rig.dialogs.answers = {true};
+        QVERIFY(rig.logic().FormCloseQuery());
+    } else {
+        rig.logic().btnSpustitClick();
+    }
+    QCOMPARE(rig.window.flag, 0);
+    const QStringList ending =
+        stopServer ? QStringList{MC::LogServerStopping, MC::LogSupportOff} : QStringList{MC::LogSupportOff};
+    QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained} + ending));
+    if (!stopServer) {
+        QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
+        QVERIFY(rig.viewer.sessionOpen(0));
+        QVERIFY(!launcher.stopPending());
+        rig.viewer.disconnectAll();
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 10000);
+    QCOMPARE(ends.first(), exitCode);
+    // The end's report changed nothing: support was off already.
+    QCOMPARE(rig.window.logTexts().count(MC::LogSupportOff), 1);
+    QCOMPARE(rig.window.journalOf("flag"), (QStringList{"1", "0"}));
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+    QTRY_VERIFY(!launcher.stopPending());
+}
+
+void SupportControllerTest::forkedServerEndsWithSupport()
+{
+    const auto restore = standInBehaviour("PENDRIX_STANDIN_FORK");
+    Rig rig({}, true);
+    rig.components->remoteControl().setStopGraceMs(StopGraceMs);
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+
+    // The started process hands the session to its child and ends; its report switches support off,
+    // and the stop reaches the child that still holds the session.
+    QTRY_COMPARE(rig.window.flag, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.viewer.sessionOpen(0), 10000);
+    QCOMPARE(rig.window.logTexts(),
+             (SwitchedOnLines +
+              QStringList{": " + MC::LogParamsObtained, MC::LogServerStopping, MC::LogSupportOff}));
+}
+
+void SupportControllerTest::serverEndedByItselfIsNotSignalled()
+{
+    Rig rig({}, true);
+    ServerLauncher& launcher = rig.components->remoteControl();
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+    QCOMPARE(rig.viewer.arguments(0).size(), 5);
+
+    rig.viewer.disconnectAll();
+    QTRY_COMPARE(rig.window.flag, 0);
+    QCOMPARE(rig.window.logTexts(),
+             (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained, MC::LogSupportOff}));
+    QVERIFY(!launcher.stopPending());
+    QVERIFY(!launcher.StopServer());
 }
 
 QTEST_GUILESS_MAIN(SupportControllerTest)

@@ -1,6 +1,7 @@
 #include "launcher/ServerLauncher.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QJsonArray>
@@ -79,6 +80,12 @@ private slots:
     void reportOnlyFromEventLoop();
     void destroyedLauncherLeavesProgramRunning();
     void noDescriptorInherited();
+    void ownProcessGroup();
+    void stopEndsTheGroup_data();
+    void stopEndsTheGroup();
+    void stopSignalsNothingEnded_data();
+    void stopSignalsNothingEnded();
+    void destroyedLauncherFinishesAStop();
 
 private:
     QString reachableArgument() const { return QStringLiteral("127.0.0.1::%1").arg(m_listener.serverPort()); }
@@ -434,6 +441,159 @@ void ServerLauncherTest::noDescriptorInherited()
 
     peer->disconnectFromHost();
     QVERIFY(ended.wait(10000));
+}
+
+void ServerLauncherTest::ownProcessGroup()
+{
+    ServerLauncher launcher;
+    QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
+    launcher.setConnectArgument(reachableArgument());
+    QVERIFY(launcher.StartServer().ok);
+    const qint64 pid = launcher.processId();
+    track(pid);
+    QJsonObject report;
+    std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
+    QVERIFY(peer);
+    QCOMPARE(getpgid(static_cast<pid_t>(pid)), static_cast<pid_t>(pid));
+    QVERIFY(getpgid(static_cast<pid_t>(pid)) != getpgrp());
+    peer->disconnectFromHost();
+    QVERIFY(ended.wait(10000));
+}
+
+void ServerLauncherTest::stopEndsTheGroup_data()
+{
+    QTest::addColumn<QByteArrayList>("behaviours"); // the stand-in's environment variables
+    QTest::addColumn<quint32>("exitCode");          // of the started process
+    QTest::addColumn<bool>("killedAfterGrace");
+    QTest::newRow("ends on SIGTERM") << QByteArrayList{} << quint32(128 + SIGTERM) << false;
+    QTest::newRow("ignores SIGTERM: killed after the grace time")
+        << QByteArrayList{"PENDRIX_STANDIN_IGNORE_TERM"} << quint32(128 + SIGKILL) << true;
+    QTest::newRow("forked child ends") << QByteArrayList{"PENDRIX_STANDIN_FORK"} << 0u << false;
+    QTest::newRow("forked child ignoring SIGTERM is killed")
+        << QByteArrayList{"PENDRIX_STANDIN_FORK", "PENDRIX_STANDIN_IGNORE_TERM"} << 0u << true;
+}
+
+void ServerLauncherTest::stopEndsTheGroup()
+{
+    QFETCH(QByteArrayList, behaviours);
+    QFETCH(quint32, exitCode);
+    QFETCH(bool, killedAfterGrace);
+    for (const QByteArray& name : std::as_const(behaviours))
+        qputenv(name.constData(), "1");
+    auto restore = qScopeGuard([&] {
+        for (const QByteArray& name : std::as_const(behaviours))
+            qunsetenv(name.constData());
+    });
+    const bool forks = behaviours.contains("PENDRIX_STANDIN_FORK");
+    constexpr int GraceMs = 300;
+
+    ServerLauncher launcher;
+    QCOMPARE(launcher.stopGraceMs(), 5000);
+    launcher.setStopGraceMs(GraceMs);
+    QElapsedTimer sinceStop;
+    QList<quint32> reports;
+    QList<bool> stopsInReport;
+    connect(&launcher, &ServerLauncher::OnTerminate, this, [&](quint32 code) {
+        reports.append(code);
+        // A server that forked and ended: its report's handler is where support goes off.
+        if (forks) {
+            sinceStop.start();
+            stopsInReport.append(launcher.StopServer());
+        }
+    });
+    launcher.setConnectArgument(reachableArgument());
+    QVERIFY(launcher.StartServer().ok);
+    const qint64 pid = launcher.processId();
+    track(pid);
+    QJsonObject report;
+    std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
+    QVERIFY(peer);
+
+    if (forks) {
+        while (!peer->canReadLine())
+            QVERIFY(peer->waitForReadyRead(10000));
+        const qint64 child = parseReport(peer->readLine()).value("pid").toInteger();
+        QVERIFY(child != pid && child > 0);
+        QCOMPARE(getpgid(static_cast<pid_t>(child)), static_cast<pid_t>(pid));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+        QCOMPARE(stopsInReport, QList<bool>{true});
+        // The child held the connection alone: it ends when the child does.
+        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10000);
+    } else {
+        sinceStop.start();
+        QVERIFY(launcher.StopServer());
+        QVERIFY(launcher.stopPending());
+        QVERIFY2(!launcher.StopServer(), "a stop under way is not asked again");
+        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+    }
+    const qint64 elapsed = sinceStop.elapsed();
+    QCOMPARE(reports.first(), exitCode);
+    if (killedAfterGrace)
+        QVERIFY2(elapsed >= GraceMs, qPrintable(QString::number(elapsed)));
+    QTRY_VERIFY_WITH_TIMEOUT(!launcher.stopPending(), 10000);
+    QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
+    QVERIFY(!launcher.StopServer());
+}
+
+void ServerLauncherTest::stopSignalsNothingEnded_data()
+{
+    QTest::addColumn<QString>("when");
+    QTest::newRow("never started") << "never";
+    QTest::newRow("ended and reported") << "after report";
+    QTest::newRow("ended, during its report") << "in report";
+}
+
+void ServerLauncherTest::stopSignalsNothingEnded()
+{
+    QFETCH(QString, when);
+    ServerLauncher launcher;
+    QList<bool> stopsInReport;
+    QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
+    connect(&launcher, &ServerLauncher::OnTerminate, this, [&] {
+        if (when == "in report") {
+            stopsInReport.append(launcher.StopServer());
+            stopsInReport.append(launcher.stopPending());
+        }
+    });
+    if (when != "never") {
+        launcher.setConnectArgument(unreachableArgument());
+        QVERIFY(launcher.StartServer().ok);
+        track(launcher.processId());
+        QVERIFY(ended.wait(10000));
+        QCOMPARE(ended.first().first().toUInt(), 1u); // ended by itself, not by a signal
+    }
+    if (when == "in report")
+        QCOMPARE(stopsInReport, (QList<bool>{false, false}));
+    QVERIFY(!launcher.StopServer());
+    QVERIFY(!launcher.stopPending());
+    QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
+}
+
+void ServerLauncherTest::destroyedLauncherFinishesAStop()
+{
+    qputenv("PENDRIX_STANDIN_IGNORE_TERM", "1");
+    auto restore = qScopeGuard([] { qunsetenv("PENDRIX_STANDIN_IGNORE_TERM"); });
+    constexpr int GraceMs = 300;
+    auto launcher = std::make_unique<ServerLauncher>();
+    launcher->setStopGraceMs(GraceMs);
+    launcher->setConnectArgument(reachableArgument());
+    QVERIFY(launcher->StartServer().ok);
+    const qint64 pid = launcher->processId();
+    track(pid);
+    QJsonObject report;
+    std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
+    QVERIFY(peer);
+
+    QVERIFY(launcher->StopServer());
+    QElapsedTimer destruction;
+    destruction.start();
+    launcher.reset();
+    // Bounded by the grace time, and what ignored SIGTERM is gone once it returns.
+    QVERIFY2(destruction.elapsed() < 10 * GraceMs, qPrintable(QString::number(destruction.elapsed())));
+    int status = -1;
+    QCOMPARE(waitpid(static_cast<pid_t>(pid), &status, 0), static_cast<pid_t>(pid));
+    QVERIFY(WIFSIGNALED(status));
+    QCOMPARE(WTERMSIG(status), SIGKILL);
 }
 
 QTEST_GUILESS_MAIN(ServerLauncherTest)

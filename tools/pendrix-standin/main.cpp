@@ -13,8 +13,15 @@
 // viewer inside it; the token plays no part in connecting. When the environment variable
 // PENDRIX_STANDIN_REPORT names a file, it first writes the same line there (replacing the file), before
 // it checks its arguments, so that arguments it cannot connect with can be checked as well.
+//
+// Test behaviours, by environment variable (any non-empty value turns one on):
+//   PENDRIX_STANDIN_IGNORE_TERM  ignores SIGTERM, so only SIGKILL ends it (its forked child as well).
+//   PENDRIX_STANDIN_FORK         once connected, forks a child that sends its own report line (its pid
+//                                first) and keeps the connection, while the started process exits with 0,
+//                                as a server that hands the session on to a child of its own.
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -149,10 +156,19 @@ int connectTo(const std::string& host, const std::string& port, std::string& rea
     return connected;
 }
 
+bool behaviourOn(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (behaviourOn("PENDRIX_STANDIN_IGNORE_TERM"))
+        std::signal(SIGTERM, SIG_IGN);
+
     // First of all, before anything of ours is open: what we were given.
     const std::string report = reportLine(argc, argv, openDescriptors());
     writeReportFile(report);
@@ -177,6 +193,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: connection to %s port %s failed: %s\n", Name, host.c_str(), port.c_str(),
                      std::strerror(errno));
         return 1;
+    }
+    if (behaviourOn("PENDRIX_STANDIN_FORK")) {
+        const pid_t child = fork();
+        if (child < 0) {
+            std::fprintf(stderr, "%s: cannot fork: %s\n", Name, std::strerror(errno));
+            return 1;
+        }
+        if (child > 0)
+            return 0;
+        if (!writeAll(fd, reportLine(argc, argv, {})))
+            return 1;
     }
     char buffer[4096];
     for (;;) {
