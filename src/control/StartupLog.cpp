@@ -3,6 +3,7 @@
 #include "ActivityLog.h"
 #include "ConnectionSettings.h"
 #include "MessageCatalogue.h"
+#include "helpdesk/HelpdeskServer.h"
 
 void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings)
 {
@@ -10,4 +11,8 @@ void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings)
     log.append(QStringLiteral(": ") + settings.organisation + QStringLiteral(" (") + settings.licence +
                QStringLiteral(")"));
     log.append(QStringLiteral(": Kormid ") + settings.productVersion);
+    if (const HelpdeskServer server = HelpdeskServer::parse(settings.serverHost); !server.isValid())
+        log.append(QStringLiteral(": ") + server.error);
+    for (const QString& problem : settings.tls.problems)
+        log.append(problem);
 }

@@ -25,6 +25,9 @@ ScannedFetchClient::ScannedFetchClient(HelpdeskNetwork& network) : m_network(net
 
 ScanResult ScannedFetchClient::FetchScanned(const QUrl& url, const ScanMarkers& markers)
 {
+    // An unusable SERVER setting leaves the URL empty: nothing is sent anywhere.
+    if (url.host().isEmpty())
+        return {};
     SynchronousExchange::Request request;
     request.url = url;
     request.userAgent = QByteArrayLiteral("WebData");

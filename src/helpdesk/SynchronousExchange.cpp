@@ -1,6 +1,7 @@
 #include "SynchronousExchange.h"
 
 #include "HelpdeskNetwork.h"
+#include "TlsFailureText.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -31,9 +32,10 @@ bool isStatusError(QNetworkReply::NetworkError error)
     }
 }
 
-QNetworkRequest networkRequest(const SynchronousExchange::Request& request)
+QNetworkRequest networkRequest(const SynchronousExchange::Request& request, const QSslConfiguration& tls)
 {
     QNetworkRequest out(request.url);
+    out.setSslConfiguration(tls);
     out.setHeader(QNetworkRequest::UserAgentHeader, request.userAgent);
     out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -51,7 +53,7 @@ ExchangeOutcome SynchronousExchange::run(HelpdeskNetwork& network, const Request
 {
     SynchronousExchange exchange(request.stallTimeoutMs > 0 ? request.stallTimeoutMs
                                                             : network.stallTimeoutMs());
-    exchange.start(network.manager(), request);
+    exchange.start(network.manager(), request, network);
     exchange.wait();
     ExchangeOutcome result = exchange.outcome();
     if (exchange.m_reply)
@@ -69,9 +71,10 @@ SynchronousExchange::SynchronousExchange(int stallTimeoutMs)
     });
 }
 
-void SynchronousExchange::start(QNetworkAccessManager& network, const Request& request)
+void SynchronousExchange::start(QNetworkAccessManager& network, const Request& request,
+                                const HelpdeskNetwork& trust)
 {
-    const QNetworkRequest networkRequest = ::networkRequest(request);
+    const QNetworkRequest networkRequest = ::networkRequest(request, trust.tlsConfiguration());
     m_reply = request.post ? network.post(networkRequest, request.formBody) : network.get(networkRequest);
 
     const auto progress = [this] {
@@ -84,6 +87,14 @@ void SynchronousExchange::start(QNetworkAccessManager& network, const Request& r
     QObject::connect(m_reply, &QNetworkReply::redirected, &m_context, [this] {
         m_body.clear(); // a redirect's own body is not the answer
         m_stallTimer.start();
+    });
+    QObject::connect(m_reply, &QNetworkReply::sslErrors, &m_context,
+                     [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
+    // Before any request byte is sent: a server without a pinned key gets nothing.
+    QObject::connect(m_reply, &QNetworkReply::encrypted, &m_context, [this, &trust] {
+        m_pinMismatch = !trust.tls().chainPinned(m_reply->sslConfiguration().peerCertificateChain());
+        if (m_pinMismatch)
+            m_reply->abort();
     });
     QObject::connect(m_reply, &QNetworkReply::finished, &m_context, [this] { m_loop.quit(); });
     // The manager deletes its replies when it goes, possibly while we wait.
@@ -169,6 +180,11 @@ ExchangeOutcome SynchronousExchange::outcome() const
     }
     result.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = m_reply->error();
+    if (const QString tls = tlsFailureText(m_sslErrors, m_pinMismatch, error); !tls.isEmpty()) {
+        result.end = ExchangeOutcome::End::FailedBeforeHead;
+        result.errorText = tls;
+        return result;
+    }
     if (m_failed && m_failure != ExchangeOutcome::End::FailedAfterHead &&
         m_failure != ExchangeOutcome::End::FailedBeforeHead) {
         result.end = m_failure;

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QObject>
 #include <QPointer>
+#include <QSslError>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -53,7 +54,7 @@ public:
 private:
     explicit SynchronousExchange(int stallTimeoutMs);
 
-    void start(QNetworkAccessManager& network, const Request& request);
+    void start(QNetworkAccessManager& network, const Request& request, const HelpdeskNetwork& trust);
     void wait();
     ExchangeOutcome outcome() const;
 
@@ -70,5 +71,7 @@ private:
     bool m_headSeen = false;
     bool m_timedOut = false;
     bool m_failed = false;
+    QList<QSslError> m_sslErrors; // why the handshake failed, for the user's text
+    bool m_pinMismatch = false;
     ExchangeOutcome::End m_failure = ExchangeOutcome::End::FailedBeforeHead;
 };
