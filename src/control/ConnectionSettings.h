@@ -10,7 +10,8 @@ struct KormidValues;
 // What the program knows of its helpdesk server and the Kormid installation; filled once at start-up.
 struct ConnectionSettings
 {
-    QString serverHost; // SERVER as written: "host[:port]", "http://..." or "https://..." (see HelpdeskServer)
+    QString
+        serverHost; // SERVER as written: "host[:port]", "http://..." or "https://..." (see HelpdeskServer)
     QString webPrefix;
     QString productVersion;        // Kormid "Verze"
     QString organisation;          // Kormid "Organizace"

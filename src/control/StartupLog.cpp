@@ -2,8 +2,8 @@
 
 #include "ActivityLog.h"
 #include "ConnectionSettings.h"
-#include "MessageCatalogue.h"
 #include "helpdesk/HelpdeskServer.h"
+#include "MessageCatalogue.h"
 
 void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings)
 {

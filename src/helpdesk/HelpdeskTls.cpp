@@ -13,13 +13,15 @@ HelpdeskTls HelpdeskTls::load(const QString& caFile, const QString& pinsText)
         QFile file(caFile);
         if (!file.open(QIODevice::ReadOnly))
             tls.problems.append(MessageCatalogue::LogCaFileUnreadable + caFile);
-        else if (tls.authorities = QSslCertificate::fromData(file.readAll(), QSsl::Pem); tls.authorities.isEmpty())
+        else if (tls.authorities = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+                 tls.authorities.isEmpty())
             tls.problems.append(MessageCatalogue::LogCaFileEmpty + caFile);
     }
     const QStringList pins = pinsText.split(u',', Qt::SkipEmptyParts);
     for (const QString& text : pins) {
         const QString pin = text.trimmed();
-        const auto decoded = QByteArray::fromBase64Encoding(pin.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded =
+            QByteArray::fromBase64Encoding(pin.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.size() != 32)
             tls.problems.append(MessageCatalogue::LogPinInvalid + pin);
         // Kept even when malformed: a pin that was meant must never widen what is trusted.

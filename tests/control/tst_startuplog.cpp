@@ -42,8 +42,8 @@ private slots:
         QTest::newRow("plain host") << QByteArray("SERVER=hd.example\n") << QStringList();
         QTest::newRow("https with its authority beside")
             << QByteArray("SERVER=https://hd.example\nCA_FILE=ca.pem\n") << QStringList();
-        QTest::newRow("other scheme") << QByteArray("SERVER=ftp://hd.example\n")
-                                      << QStringList{At + ": " + MC::ServerBadScheme};
+        QTest::newRow("other scheme")
+            << QByteArray("SERVER=ftp://hd.example\n") << QStringList{At + ": " + MC::ServerBadScheme};
         QTest::newRow("path") << QByteArray("SERVER=https://hd.example/helpdesk\n")
                               << QStringList{At + ": " + MC::ServerHasPath};
         QTest::newRow("missing CA_FILE") << QByteArray("SERVER=https://hd.example\nCA_FILE=none.pem\n")
@@ -71,7 +71,8 @@ private slots:
 
         const ConnectionSettings settings = loadConnectionSettings(ini.fileName());
         RecordingPresentation presentation;
-        ActivityLog log(presentation, [] { return nineOFive(); }, QLocale(QLocale::Czech, QLocale::Czechia));
+        ActivityLog log(
+            presentation, [] { return nineOFive(); }, QLocale(QLocale::Czech, QLocale::Czechia));
         writeStartupLines(log, settings);
 
         for (QString& line : lines)

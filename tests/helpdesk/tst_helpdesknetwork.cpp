@@ -176,8 +176,8 @@ private slots:
         network->manager().setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
         ScannedFetchClient client(*network);
 
-        const ScanResult result =
-            client.FetchScanned(wireUrl(server.url("/helpdesk/active_ops.php")), {"<begin>", "<operators>", "</operators>"});
+        const ScanResult result = client.FetchScanned(wireUrl(server.url("/helpdesk/active_ops.php")),
+                                                      {"<begin>", "<operators>", "</operators>"});
 
         QCOMPARE(result.text, QStringLiteral("4"));
         QCOMPARE(server.requestCount(), 1);

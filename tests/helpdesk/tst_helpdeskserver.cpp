@@ -22,14 +22,22 @@ private slots:
         QTest::addColumn<QString>("origin"); // empty: not usable
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("host") << "H" << "http://H" << QString();
-        QTest::newRow("host:port") << "H:8080" << "http://H:8080" << QString();
-        QTest::newRow("http") << "http://h.example.cz" << "http://h.example.cz" << QString();
-        QTest::newRow("http with port") << "http://H:81" << "http://H:81" << QString();
-        QTest::newRow("https") << "https://H" << "https://H" << QString();
-        QTest::newRow("https with port") << "https://H:8443" << "https://H:8443" << QString();
-        QTest::newRow("scheme in capitals") << "HTTPS://H" << "https://H" << QString();
-        QTest::newRow("IPv6") << "https://[::1]:8443" << "https://[::1]:8443" << QString();
+        QTest::newRow("host") << "H"
+                              << "http://H" << QString();
+        QTest::newRow("host:port") << "H:8080"
+                                   << "http://H:8080" << QString();
+        QTest::newRow("http") << "http://h.example.cz"
+                              << "http://h.example.cz" << QString();
+        QTest::newRow("http with port") << "http://H:81"
+                                        << "http://H:81" << QString();
+        QTest::newRow("https") << "https://H"
+                               << "https://H" << QString();
+        QTest::newRow("https with port") << "https://H:8443"
+                                         << "https://H:8443" << QString();
+        QTest::newRow("scheme in capitals") << "HTTPS://H"
+                                            << "https://H" << QString();
+        QTest::newRow("IPv6") << "https://[::1]:8443"
+                              << "https://[::1]:8443" << QString();
         QTest::newRow("other scheme") << "ftp://H" << QString() << MC::ServerBadScheme;
         QTest::newRow("path") << "https://H/helpdesk" << QString() << MC::ServerHasPath;
         QTest::newRow("trailing slash") << "http://H/" << QString() << MC::ServerHasPath;
@@ -86,9 +94,12 @@ private slots:
         FormPostClient posts(*network);
         ScannedFetchClient fetches(*network);
 
-        const PostResult added = posts.PostForm(HelpdeskEndpoints::addPost(setting, "/helpdesk/", {{"ip", "1"}}));
-        const PostResult withdrawn = posts.PostForm(HelpdeskEndpoints::withdrawalPost(setting, "/helpdesk/", "A"));
-        const ScanResult count = fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, "/helpdesk/"));
+        const PostResult added =
+            posts.PostForm(HelpdeskEndpoints::addPost(setting, "/helpdesk/", {{"ip", "1"}}));
+        const PostResult withdrawn =
+            posts.PostForm(HelpdeskEndpoints::withdrawalPost(setting, "/helpdesk/", "A"));
+        const ScanResult count =
+            fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, "/helpdesk/"));
         const ScanResult answer =
             fetches.FetchScanned(HelpdeskEndpoints::confirmationFetch(setting, "/helpdesk/", "A"));
 

@@ -28,7 +28,8 @@ public:
             while (QTcpSocket* socket = m_server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
                     socket->readAll();
-                    socket->write("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->write(
+                        "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
                     socket->disconnectFromHost();
                 });
             }
@@ -76,10 +77,13 @@ private slots:
         FormPostClient posts(*net);
         ScannedFetchClient fetches(*net);
 
-        const PostResult added = posts.PostForm(HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}));
+        const PostResult added =
+            posts.PostForm(HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}));
         const ScanResult count = fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, Prefix));
-        const ScanResult answer = fetches.FetchScanned(HelpdeskEndpoints::confirmationFetch(setting, Prefix, "A17"));
-        const PostResult withdrawn = posts.PostForm(HelpdeskEndpoints::withdrawalPost(setting, Prefix, "A17"));
+        const ScanResult answer =
+            fetches.FetchScanned(HelpdeskEndpoints::confirmationFetch(setting, Prefix, "A17"));
+        const PostResult withdrawn =
+            posts.PostForm(HelpdeskEndpoints::withdrawalPost(setting, Prefix, "A17"));
 
         QVERIFY2(added.ok, qPrintable(added.sendError));
         QCOMPARE(added.body, QStringLiteral("A17"));
@@ -115,9 +119,12 @@ private slots:
         tls("wrong host name", Kind::WrongName, MC::TlsWrongName);
         tls("unknown issuer", Kind::UnknownIssuer, MC::TlsUntrusted);
         tls("self-signed", Kind::SelfSigned, MC::TlsUntrusted);
-        QTest::newRow("pin mismatch") << "tls" << int(Kind::Valid) << "https" << "other" << MC::TlsPinMismatch;
-        QTest::newRow("matching pin") << "tls" << int(Kind::Valid) << "https" << "valid" << QString();
-        QTest::newRow("plain HTTP on the TLS port") << "plain" << 0 << "https" << QString() << MC::TlsNotSpoken;
+        QTest::newRow("pin mismatch") << "tls" << int(Kind::Valid) << "https"
+                                      << "other" << MC::TlsPinMismatch;
+        QTest::newRow("matching pin") << "tls" << int(Kind::Valid) << "https"
+                                      << "valid" << QString();
+        QTest::newRow("plain HTTP on the TLS port")
+            << "plain" << 0 << "https" << QString() << MC::TlsNotSpoken;
         QTest::newRow("TLS to an http setting") << "tls" << int(Kind::Valid) << "http" << QString() << "*";
         QTest::newRow("https to http redirect")
             << "redirect" << int(Kind::Valid) << "https" << QString() << MC::TlsInsecureRedirect;
@@ -137,7 +144,8 @@ private slots:
         tlsServer.setDefaultResponse(TestHttpResponse::ok(OperatorsPage));
         plainTarget.setDefaultResponse(TestHttpResponse::ok(OperatorsPage));
         if (server == "redirect")
-            tlsServer.setDefaultResponse(TestHttpResponse::redirect(plainTarget.url("/helpdesk/x").toLatin1()));
+            tlsServer.setDefaultResponse(
+                TestHttpResponse::redirect(plainTarget.url("/helpdesk/x").toLatin1()));
         const quint16 port = server == "plain" ? plain.port() : tlsServer.port();
         const QString setting = scheme + QStringLiteral("://127.0.0.1:%1").arg(port);
         QString pins;
@@ -149,7 +157,8 @@ private slots:
         FormPostClient posts(*net);
         ScannedFetchClient fetches(*net);
 
-        const PostResult added = posts.PostForm(HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}));
+        const PostResult added =
+            posts.PostForm(HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}));
         const ScanResult count = fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, Prefix));
 
         if (text.isEmpty()) {
@@ -180,12 +189,13 @@ private slots:
 
         QTest::newRow("none") << QString() << QString() << 0 << 0 << QStringList();
         QTest::newRow("authority") << "authority.pem" << QString() << 1 << 0 << QStringList();
-        QTest::newRow("missing file") << "missing.pem" << QString() << 0 << 0
-                                      << QStringList{MC::LogCaFileUnreadable + "missing.pem"};
-        QTest::newRow("no certificate in it") << "valid.key" << QString() << 0 << 0
-                                              << QStringList{MC::LogCaFileEmpty + "valid.key"};
-        QTest::newRow("two pins") << QString() << " 47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU= ,"
-                                                  "LPJNul+wow4m6DsqxbninhsWHlwfp0JecwQzYpOLmCQ="
+        QTest::newRow("missing file")
+            << "missing.pem" << QString() << 0 << 0 << QStringList{MC::LogCaFileUnreadable + "missing.pem"};
+        QTest::newRow("no certificate in it")
+            << "valid.key" << QString() << 0 << 0 << QStringList{MC::LogCaFileEmpty + "valid.key"};
+        QTest::newRow("two pins") << QString()
+                                  << " 47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU= ,"
+                                     "LPJNul+wow4m6DsqxbninhsWHlwfp0JecwQzYpOLmCQ="
                                   << 0 << 2 << QStringList();
         QTest::newRow("a pin that is no digest")
             << QString() << "abc" << 0 << 1 << QStringList{MC::LogPinInvalid + "abc"};

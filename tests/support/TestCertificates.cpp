@@ -87,9 +87,9 @@ bool TestCertificates::sign(const QString& name, const QString& issuer, const QS
     serial.close();
     return run({"req", "-new", "-newkey", Ec, "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
                 name + ".key", "-out", name + ".csr", "-subj", "/CN=" + name}) &&
-           run({"ca", "-batch", "-config", config, "-cert", issuer + ".pem", "-keyfile", issuer + ".key", "-in",
-                name + ".csr", "-out", name + ".pem", "-startdate", start, "-enddate", end, "-extensions", "x",
-                "-notext"});
+           run({"ca", "-batch", "-config", config, "-cert", issuer + ".pem", "-keyfile", issuer + ".key",
+                "-in", name + ".csr", "-out", name + ".pem", "-startdate", start, "-enddate", end,
+                "-extensions", "x", "-notext"});
 }
 
 bool TestCertificates::make()
@@ -114,9 +114,9 @@ bool TestCertificates::make()
            sign(nameOf(Kind::WrongName), QStringLiteral("authority"),
                 QStringLiteral("subjectAltName=DNS:helpdesk.other.invalid"), before, after) &&
            sign(nameOf(Kind::UnknownIssuer), QStringLiteral("strangerauthority"), Local, before, after) &&
-           run({"req", "-x509", "-newkey", Ec, "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                nameOf(Kind::SelfSigned) + ".key", "-out", nameOf(Kind::SelfSigned) + ".pem", "-days", "30",
-                "-subj", "/CN=localhost", "-addext", Local});
+           run({"req", "-x509", "-newkey", Ec, "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                "-keyout", nameOf(Kind::SelfSigned) + ".key", "-out", nameOf(Kind::SelfSigned) + ".pem",
+                "-days", "30", "-subj", "/CN=localhost", "-addext", Local});
 }
 
 QString TestCertificates::authorityFile() const

@@ -19,7 +19,7 @@ public:
         SelfSigned,
     };
 
-    bool make(); // false (with a warning) when openssl is missing or failed
+    bool make();                   // false (with a warning) when openssl is missing or failed
     QString authorityFile() const; // the test authority, PEM
     QString dir() const { return m_dir.path(); }
     QSslConfiguration serverConfiguration(Kind kind) const;

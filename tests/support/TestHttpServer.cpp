@@ -56,8 +56,7 @@ TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent), m_server(new 
     listen();
 }
 
-TestHttpServer::TestHttpServer(const QSslConfiguration& tls, QObject* parent)
-    : QObject(parent), m_tls(true)
+TestHttpServer::TestHttpServer(const QSslConfiguration& tls, QObject* parent) : QObject(parent), m_tls(true)
 {
     auto* server = new QSslServer(this);
     server->setSslConfiguration(tls);
