@@ -29,6 +29,7 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
 void SupportComponents::FormCreate()
 {
     writeStartupLines(m_log, m_settings);
+    writeSettingsProblems(m_log, m_settings);
     m_operatorCount.timerOpsTimer();
     m_countTimer.setEnabled(true);
 }

@@ -74,6 +74,7 @@ private slots:
         ActivityLog log(
             presentation, [] { return nineOFive(); }, QLocale(QLocale::Czech, QLocale::Czechia));
         writeStartupLines(log, settings);
+        writeSettingsProblems(log, settings);
 
         for (QString& line : lines)
             line = line.arg(dir.path());
