@@ -3,6 +3,9 @@
 #include "IniFile.h"
 #include "KormidValues.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 const QString Connection = QStringLiteral("CONNECTION");
 const QString Timer = QStringLiteral("TIMER");
@@ -37,6 +40,8 @@ ConnectionSettings connectionSettingsFrom(const IniFile& ini, const KormidValues
     const QString stopServer = QStringLiteral("STOP_SERVER");
     if (ini.hasKey(Support, stopServer))
         settings.stopServer = iniInteger(ini.value(Support, stopServer)) != 0;
+    settings.caFile = ini.value(Connection, QStringLiteral("CA_FILE"));
+    settings.pinSha256 = ini.value(Connection, QStringLiteral("PIN_SHA256"));
     settings.organisation = kormid.organisation;
     settings.licence = kormid.licence;
     settings.productVersion = kormid.productVersion;
@@ -50,5 +55,10 @@ QString defaultServerHost()
 
 ConnectionSettings loadConnectionSettings(const QString& iniPath)
 {
-    return connectionSettingsFrom(IniFile::load(iniPath), readKormidValues(), defaultServerHost());
+    ConnectionSettings settings =
+        connectionSettingsFrom(IniFile::load(iniPath), readKormidValues(), defaultServerHost());
+    const QString caFile =
+        settings.caFile.isEmpty() ? QString() : QFileInfo(iniPath).dir().absoluteFilePath(settings.caFile);
+    settings.tls = HelpdeskTls::load(caFile, settings.pinSha256);
+    return settings;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpdesk/HelpdeskTls.h"
+
 #include <QString>
 
 class IniFile;
@@ -8,7 +10,8 @@ struct KormidValues;
 // What the program knows of its helpdesk server and the Kormid installation; filled once at start-up.
 struct ConnectionSettings
 {
-    QString serverHost;
+    QString
+        serverHost; // SERVER as written: "host[:port]", "http://..." or "https://..." (see HelpdeskServer)
     QString webPrefix;
     QString productVersion;        // Kormid "Verze"
     QString organisation;          // Kormid "Organizace"
@@ -16,12 +19,16 @@ struct ConnectionSettings
     int operatorsInterval = 10000; // timerOps, milliseconds; 0 or less: never fires
     int connectInterval = 1000;    // Pocitadlo and Pocitadlo2, milliseconds; 0 or less: never fires
     bool stopServer = false;       // switching support off also ends the remote-control server
+    QString caFile;                // CA_FILE as written; a relative path is beside the executable
+    QString pinSha256;             // PIN_SHA256 as written
+    HelpdeskTls tls;               // what CA_FILE and PIN_SHA256 hold, read by loadConnectionSettings
 };
 
 // The INI file's path for an executable: its extension replaced by ".ini", or ".ini" appended.
 QString iniPathForExecutable(const QString& executablePath);
 
-// Reads the INI file at iniPath (missing means empty) and the Kormid values of this user and machine.
+// Reads the INI file at iniPath (missing means empty), the Kormid values of this user and machine, and the
+// CA_FILE it names (relative to the INI file's folder, which is the executable's).
 ConnectionSettings loadConnectionSettings(const QString& iniPath);
 
 // The start-up rules alone: the INI file's CONNECTION, TIMER and SUPPORT sections over the defaults, the

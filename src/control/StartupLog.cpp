@@ -2,6 +2,7 @@
 
 #include "ActivityLog.h"
 #include "ConnectionSettings.h"
+#include "helpdesk/HelpdeskServer.h"
 #include "MessageCatalogue.h"
 
 void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings)
@@ -10,4 +11,12 @@ void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings)
     log.append(QStringLiteral(": ") + settings.organisation + QStringLiteral(" (") + settings.licence +
                QStringLiteral(")"));
     log.append(QStringLiteral(": Kormid ") + settings.productVersion);
+}
+
+void writeSettingsProblems(ActivityLog& log, const ConnectionSettings& settings)
+{
+    if (const HelpdeskServer server = HelpdeskServer::parse(settings.serverHost); !server.isValid())
+        log.append(QStringLiteral(": ") + server.error);
+    for (const QString& problem : settings.tls.problems)
+        log.append(problem);
 }

@@ -5,3 +5,5 @@ struct ConnectionSettings;
 
 // The three lines that open the log: ready, then organisation and licence, then the Kormid version.
 void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings);
+// The lines after them: what is wrong with the SERVER, CA_FILE and PIN_SHA256 settings, if anything.
+void writeSettingsProblems(ActivityLog& log, const ConnectionSettings& settings);

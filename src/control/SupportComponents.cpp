@@ -4,11 +4,12 @@
 
 SupportComponents::SupportComponents(const ConnectionSettings& settings, Presentation& window,
                                      Dialogs& dialogs, Options options)
-    : m_settings(settings), m_network(makeHelpdeskNetwork()), m_posts(*m_network), m_answerFetch(*m_network),
-      m_countFetch(*m_network), m_identity(std::move(options.identity)),
-      m_remoteControl(options.launcherDirectory), m_durationClock(settings.connectInterval),
-      m_answerPoll(settings.connectInterval), m_countTimer(settings.operatorsInterval),
-      m_log(window, options.clock, options.locale),
+    : m_settings(settings),
+      m_network(makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, settings.tls)),
+      m_posts(*m_network), m_answerFetch(*m_network), m_countFetch(*m_network),
+      m_identity(std::move(options.identity)), m_remoteControl(options.launcherDirectory),
+      m_durationClock(settings.connectInterval), m_answerPoll(settings.connectInterval),
+      m_countTimer(settings.operatorsInterval), m_log(window, options.clock, options.locale),
       m_operatorCount(m_countFetch, window, settings.serverHost, settings.webPrefix),
       m_controller(settings,
                    {window, dialogs, m_log, m_posts, m_answerFetch, m_identity, m_remoteControl,
@@ -28,6 +29,7 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
 void SupportComponents::FormCreate()
 {
     writeStartupLines(m_log, m_settings);
+    writeSettingsProblems(m_log, m_settings);
     m_operatorCount.timerOpsTimer();
     m_countTimer.setEnabled(true);
 }

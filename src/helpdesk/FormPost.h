@@ -9,7 +9,7 @@
 struct FormPost
 {
     QString Agent = QStringLiteral("WebPost"); // User-Agent
-    QString Server;                            // host, or host:port
+    QString Server;                            // host, or host:port, either after "http://" or "https://"
     int Port = 0;                              // 0: the port in Server, else 80
     QString Action;                            // request path, verbatim
     FormFields Items;

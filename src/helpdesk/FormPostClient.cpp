@@ -1,6 +1,7 @@
 #include "FormPostClient.h"
 
 #include "FormEncoding.h"
+#include "HelpdeskServer.h"
 #include "PostUrl.h"
 #include "SynchronousExchange.h"
 #include "Windows1250.h"
@@ -11,7 +12,10 @@ FormPostClient::FormPostClient(HelpdeskNetwork& network) : m_network(network) {}
 PostResult FormPostClient::PostForm(const FormPost& post)
 {
     SynchronousExchange::Request request;
-    request.url = wireUrl(postUrl(post.Server, post.Port, post.Action));
+    const QString url = postUrl(post.Server, post.Port, post.Action);
+    if (url.isEmpty())
+        return {false, {}, HelpdeskServer::parse(post.Server).error};
+    request.url = wireUrl(url);
     request.userAgent = Windows1250::encode(post.Agent);
     request.post = true;
     request.formBody = encodeForm(post.Items);

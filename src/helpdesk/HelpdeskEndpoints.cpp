@@ -1,5 +1,6 @@
 #include "HelpdeskEndpoints.h"
 
+#include "HelpdeskServer.h"
 #include "PercentEncoding.h"
 #include "Windows1250.h"
 #include "WireUrl.h"
@@ -10,7 +11,8 @@ const QString Begin = QStringLiteral("<begin>");
 
 QString scriptUrl(const QString& serverHost, const QString& webPrefix, const QString& script)
 {
-    return QStringLiteral("http://") + serverHost + webPrefix + script;
+    const QString origin = HelpdeskServer::parse(serverHost).origin();
+    return origin.isEmpty() ? QString() : origin + webPrefix + script;
 }
 
 FormPost postTo(const QString& serverHost, const QString& path, const FormFields& fields)
@@ -40,8 +42,8 @@ QString HelpdeskEndpoints::confirmationUrl(const QString& serverHost, const QStr
     // Escaped, so that an ID holding "&", "#", "/" or a space cannot change which URL is fetched.
     const QByteArray escapedId =
         PercentEncoding::encode(Windows1250::encode(id), PercentEncoding::Space::Percent);
-    return scriptUrl(serverHost, webPrefix, QStringLiteral("request_confirm.php?id=")) +
-           QString::fromLatin1(escapedId);
+    const QString script = scriptUrl(serverHost, webPrefix, QStringLiteral("request_confirm.php?id="));
+    return script.isEmpty() ? QString() : script + QString::fromLatin1(escapedId);
 }
 
 QString HelpdeskEndpoints::operatorsUrl(const QString& serverHost, const QString& webPrefix)

@@ -10,7 +10,9 @@ namespace HelpdeskEndpoints {
 
 QString addPath(const QString& webPrefix);    // prefix + "request_add.php", verbatim
 QString deletePath(const QString& webPrefix); // prefix + "request_delete_id.php", verbatim
-// "http://" + host + prefix + "request_confirm.php?id=" + the ID's windows-1250 bytes percent-encoded
+// Empty for a server that is not usable (see HelpdeskServer), and then no exchange is made.
+// "http://" (or "https://") + host + prefix + "request_confirm.php?id=" + the ID's windows-1250 bytes
+// percent-encoded
 QString confirmationUrl(const QString& serverHost, const QString& webPrefix, const QString& id);
 QString operatorsUrl(const QString& serverHost, const QString& webPrefix); // ... + "active_ops.php"
 

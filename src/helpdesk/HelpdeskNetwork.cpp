@@ -2,14 +2,16 @@
 
 #include <QNetworkProxyFactory>
 
-HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, int overallTimeoutMs)
-    : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs)
+HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls, int overallTimeoutMs)
+    : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs), m_tls(std::move(tls)),
+      m_tlsConfiguration(m_tls.configuration())
 {
     m_manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
 }
 
-std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs, int overallTimeoutMs)
+std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls,
+                                                     int overallTimeoutMs)
 {
     QNetworkProxyFactory::setUseSystemConfiguration(true);
-    return std::make_unique<HelpdeskNetwork>(stallTimeoutMs, overallTimeoutMs);
+    return std::make_unique<HelpdeskNetwork>(stallTimeoutMs, std::move(tls), overallTimeoutMs);
 }

@@ -1,5 +1,7 @@
 #include "PostUrl.h"
 
+#include "HelpdeskServer.h"
+
 namespace {
 
 // The host part of "host", "host:port", "[v6]" or "[v6]:port".
@@ -16,9 +18,14 @@ QString hostPart(const QString& server)
 
 QString postUrl(const QString& server, int port, const QString& action)
 {
-    const QString authority = port > 0 ? hostPart(server) + QLatin1Char(':') + QString::number(port) : server;
+    const HelpdeskServer parsed = HelpdeskServer::parse(server);
+    if (!parsed.isValid())
+        return {};
+    const QString& written = parsed.authority;
+    const QString authority =
+        port > 0 ? hostPart(written) + QLatin1Char(':') + QString::number(port) : written;
     // The path is sent as it stands, but an empty prefix leaves it without its leading "/", and joined
     // to the host that would name another host: the request target always starts at the root.
     const QString path = action.startsWith(QLatin1Char('/')) ? action : QLatin1Char('/') + action;
-    return QStringLiteral("http://") + authority + path;
+    return (parsed.tls ? QStringLiteral("https://") : QStringLiteral("http://")) + authority + path;
 }

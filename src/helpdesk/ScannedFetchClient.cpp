@@ -4,6 +4,8 @@
 #include "SynchronousExchange.h"
 #include "Windows1250.h"
 
+#include <QTimer>
+
 namespace {
 
 bool statusAccepted(int status)
@@ -21,6 +23,9 @@ bool bodyUsable(const ExchangeOutcome& outcome)
 
 SynchronousExchange::Request requestFor(const QUrl& url)
 {
+    // An unusable SERVER setting leaves the URL empty: nothing is sent anywhere.
+    if (url.host().isEmpty())
+        return {};
     SynchronousExchange::Request request;
     request.url = url;
     request.userAgent = QByteArrayLiteral("WebData");
@@ -45,12 +50,20 @@ ScannedFetchClient::ScannedFetchClient(HelpdeskNetwork& network) : m_network(net
 ScanResult ScannedFetchClient::FetchScanned(const QUrl& url, const ScanMarkers& markers,
                                             ExchangeInputGate* gate)
 {
+    // An unusable SERVER setting leaves the URL empty: nothing is sent anywhere.
+    if (url.host().isEmpty())
+        return {};
     return scanned(SynchronousExchange::run(m_network, requestFor(url), gate), markers);
 }
 
 void ScannedFetchClient::FetchScannedLater(const ScannedFetch& fetch, QObject* context,
                                            std::function<void(const ScanResult&)> done)
 {
+    if (fetch.url.host().isEmpty()) {
+        // Still from the event loop, as every answer comes.
+        QTimer::singleShot(0, context, [done = std::move(done)] { done({}); });
+        return;
+    }
     SynchronousExchange::start(m_network, requestFor(fetch.url), context,
                                [markers = fetch.markers, done = std::move(done)](
                                    const ExchangeOutcome& outcome) { done(scanned(outcome, markers)); });

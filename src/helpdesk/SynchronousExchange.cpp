@@ -2,6 +2,7 @@
 
 #include "ExchangeInputGate.h"
 #include "HelpdeskNetwork.h"
+#include "TlsFailureText.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -54,9 +55,10 @@ bool redirectAllowed(const QUrl& from, const QUrl& to)
     return from.scheme() == QLatin1String("http") && to.scheme() == QLatin1String("https");
 }
 
-QNetworkRequest networkRequest(const SynchronousExchange::Request& request)
+QNetworkRequest networkRequest(const SynchronousExchange::Request& request, const QSslConfiguration& tls)
 {
     QNetworkRequest out(request.url);
+    out.setSslConfiguration(tls);
     out.setHeader(QNetworkRequest::UserAgentHeader, request.userAgent);
     out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -92,9 +94,7 @@ public:
 ExchangeOutcome SynchronousExchange::run(HelpdeskNetwork& network, const Request& request,
                                          ExchangeInputGate* gate)
 {
-    SynchronousExchange exchange(request.stallTimeoutMs > 0 ? request.stallTimeoutMs
-                                                            : network.stallTimeoutMs(),
-                                 network.overallTimeoutMs());
+    SynchronousExchange exchange(network, request.stallTimeoutMs);
     exchange.begin(network.manager(), request);
     exchange.wait(gate);
     return exchange.outcome();
@@ -104,9 +104,7 @@ void SynchronousExchange::start(HelpdeskNetwork& network, const Request& request
                                 std::function<void(const ExchangeOutcome&)> done)
 {
     auto* pending = new PendingExchange(&network.manager());
-    auto* exchange = new SynchronousExchange(request.stallTimeoutMs > 0 ? request.stallTimeoutMs
-                                                                        : network.stallTimeoutMs(),
-                                             network.overallTimeoutMs());
+    auto* exchange = new SynchronousExchange(network, request.stallTimeoutMs);
     pending->release = [exchange] {
         delete exchange;
     };
@@ -120,12 +118,13 @@ void SynchronousExchange::start(HelpdeskNetwork& network, const Request& request
     exchange->begin(network.manager(), request);
 }
 
-SynchronousExchange::SynchronousExchange(int stallTimeoutMs, int overallTimeoutMs)
+SynchronousExchange::SynchronousExchange(const HelpdeskNetwork& network, int stallTimeoutMs)
+    : m_network(network)
 {
     m_stallTimer.setSingleShot(true);
-    m_stallTimer.setInterval(stallTimeoutMs);
+    m_stallTimer.setInterval(stallTimeoutMs > 0 ? stallTimeoutMs : network.stallTimeoutMs());
     m_overallTimer.setSingleShot(true);
-    m_overallTimer.setInterval(overallTimeoutMs);
+    m_overallTimer.setInterval(network.overallTimeoutMs());
     for (QTimer* bound : {&m_stallTimer, &m_overallTimer}) {
         QObject::connect(bound, &QTimer::timeout, &m_context, [this, bound] {
             m_timedOutAfter = bound->interval();
@@ -148,7 +147,7 @@ SynchronousExchange::~SynchronousExchange()
 void SynchronousExchange::begin(QNetworkAccessManager& network, const Request& request)
 {
     m_origin = request.url;
-    const QNetworkRequest networkRequest = ::networkRequest(request);
+    const QNetworkRequest networkRequest = ::networkRequest(request, m_network.tlsConfiguration());
     m_reply = request.post ? network.post(networkRequest, request.formBody) : network.get(networkRequest);
 
     const auto progress = [this] {
@@ -160,6 +159,14 @@ void SynchronousExchange::begin(QNetworkAccessManager& network, const Request& r
     QObject::connect(m_reply, &QNetworkReply::downloadProgress, &m_context, progress);
     QObject::connect(m_reply, &QNetworkReply::redirected, &m_context,
                      [this](const QUrl& target) { onRedirect(target); });
+    QObject::connect(m_reply, &QNetworkReply::sslErrors, &m_context,
+                     [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
+    // Before any request byte is sent: a server without a pinned key gets nothing.
+    QObject::connect(m_reply, &QNetworkReply::encrypted, &m_context, [this] {
+        m_pinMismatch = !m_network.tls().chainPinned(m_reply->sslConfiguration().peerCertificateChain());
+        if (m_pinMismatch)
+            m_reply->abort();
+    });
     QObject::connect(m_reply, &QNetworkReply::finished, &m_context, [this] { ended(); });
     // The manager deletes its replies when it goes, possibly while we wait.
     QObject::connect(m_reply, &QObject::destroyed, &m_context, [this] { ended(); });
@@ -237,6 +244,8 @@ void SynchronousExchange::onBytes()
 void SynchronousExchange::onRedirect(const QUrl& target)
 {
     if (!redirectAllowed(m_origin, target)) {
+        m_insecureRedirect =
+            m_origin.scheme() == QLatin1String("https") && target.scheme() != m_origin.scheme();
         failAs(ExchangeOutcome::End::FailedAfterHead);
         return;
     }
@@ -281,6 +290,13 @@ ExchangeOutcome SynchronousExchange::outcome() const
     }
     result.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const QNetworkReply::NetworkError error = m_reply->error();
+    const QString tlsFailure = tlsFailureText(
+        m_sslErrors, m_pinMismatch, m_insecureRedirect ? QNetworkReply::InsecureRedirectError : error);
+    if (!tlsFailure.isEmpty()) {
+        result.end = ExchangeOutcome::End::FailedBeforeHead;
+        result.errorText = tlsFailure;
+        return result;
+    }
     if (m_failed && m_failure != ExchangeOutcome::End::FailedAfterHead &&
         m_failure != ExchangeOutcome::End::FailedBeforeHead) {
         result.end = m_failure;

@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QEventLoop>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslError>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -63,7 +65,7 @@ public:
                       std::function<void(const ExchangeOutcome&)> done);
 
 private:
-    SynchronousExchange(int stallTimeoutMs, int overallTimeoutMs);
+    explicit SynchronousExchange(const HelpdeskNetwork& network, int stallTimeoutMs);
     ~SynchronousExchange();
 
     void begin(QNetworkAccessManager& network, const Request& request);
@@ -84,10 +86,14 @@ private:
     QTimer m_overallTimer;
     QPointer<QNetworkReply> m_reply;
     QUrl m_origin;
+    const HelpdeskNetwork& m_network;
     QByteArray m_body;
     std::function<void()> m_onEnd; // set for an exchange that nobody waits for
     bool m_headSeen = false;
     int m_timedOutAfter = 0;
     bool m_failed = false;
+    QList<QSslError> m_sslErrors; // why the handshake failed, for the user's text
+    bool m_pinMismatch = false;
+    bool m_insecureRedirect = false; // from https to http
     ExchangeOutcome::End m_failure = ExchangeOutcome::End::FailedBeforeHead;
 };

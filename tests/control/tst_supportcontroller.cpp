@@ -93,11 +93,13 @@ struct Rig
     ConnectionSettings settings;
     std::unique_ptr<SupportComponents> components;
 
-    explicit Rig(const QString& launcherDirectory = {}, bool stopServer = false)
+    // serverPattern: the SERVER setting, %1 standing for the test server's "127.0.0.1:PORT".
+    explicit Rig(const QString& launcherDirectory = {}, bool stopServer = false,
+                 const QString& serverPattern = QStringLiteral("%1"))
     {
         routeWaitingHelpdesk(server);
 
-        settings = rigSettings(server.hostAndPort(), 20);
+        settings = rigSettings(serverPattern.arg(server.hostAndPort()), 20);
         settings.stopServer = stopServer;
         settings.productVersion = QStringLiteral("2026.2");
         settings.organisation = QStringLiteral("Novák & syn");
@@ -171,6 +173,8 @@ private slots:
     void rejectedSubmission_data();
     void rejectedSubmission();
     void unsentSubmissionShowsTheErrorThenSwitchesOff();
+    void badServerSettingSendsNothing_data();
+    void badServerSettingSendsNothing();
     void launchFailureSwitchesOff();
     void userSwitchOffWhileWaitingStopsThePoll();
     void closeQuestion_data();
@@ -327,6 +331,35 @@ void SupportControllerTest::unsentSubmissionShowsTheErrorThenSwitchesOff()
     QCOMPARE(rig.window.status, MC::StatusEnded);
     QCOMPARE(rig.window.flag, 0);
     QVERIFY(!rig.components->answerPoll().isEnabled());
+}
+
+void SupportControllerTest::badServerSettingSendsNothing_data()
+{
+    QTest::addColumn<QString>("serverPattern");
+    QTest::addColumn<QString>("error");
+
+    QTest::newRow("other scheme") << "ftp://%1" << MC::ServerBadScheme;
+    QTest::newRow("path") << "https://%1/helpdesk" << MC::ServerHasPath;
+}
+
+// The start-up log says what is wrong, the count is unknown, and switching on fails with the same
+// words in the error box, without a byte sent.
+void SupportControllerTest::badServerSettingSendsNothing()
+{
+    QFETCH(QString, serverPattern);
+    QFETCH(QString, error);
+    Rig rig({}, false, serverPattern);
+    rig.window.operators = QStringLiteral("7");
+
+    rig.components->FormCreate();
+    rig.switchOnAndWait();
+
+    QCOMPARE(rig.window.logTexts().value(3), QStringLiteral(": ") + error); // after the opening three
+    QTRY_COMPARE(rig.window.operators, MC::CountUnknown);
+    QCOMPARE(rig.dialogs.errorTexts(), (QStringList{error, error})); // the request, then its withdrawal
+    QCOMPARE(rig.window.status, MC::StatusEnded);
+    QCOMPARE(rig.window.flag, 0);
+    QCOMPARE(rig.server.connectionCount(), 0);
 }
 
 void SupportControllerTest::launchFailureSwitchesOff()

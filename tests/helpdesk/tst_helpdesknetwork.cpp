@@ -2,7 +2,10 @@
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
 #include "helpdesk/WireUrl.h"
+#include "TestCertificates.h"
 #include "TestHttpServer.h"
+
+#include <QNetworkProxy>
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -32,11 +35,12 @@ bool accepting(quint16 port)
 
 } // namespace
 
-// The real HTTP proxy of the distribution, sending every request on to the test server as its upstream.
+// The real HTTP proxy of the distribution, sending every request on to the test server as its upstream,
+// or, without one, opening CONNECT tunnels itself.
 class Tinyproxy
 {
 public:
-    bool start(quint16 upstreamPort)
+    bool start(quint16 upstreamPort = 0)
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
         if (program.isEmpty() || !m_dir.isValid())
@@ -45,11 +49,13 @@ public:
         QFile config(m_dir.filePath(QStringLiteral("tinyproxy.conf")));
         if (!config.open(QIODevice::WriteOnly))
             return false;
-        config.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 4\nLogLevel Error\n"
-                                    "Upstream http 127.0.0.1:%2\n")
+        config.write(QStringLiteral("Port %1\nListen 127.0.0.1\nTimeout 30\nMaxClients 4\nLogLevel Connect\n"
+                                    "LogFile \"%2\"\n")
                          .arg(m_port)
-                         .arg(upstreamPort)
+                         .arg(logFile())
                          .toLatin1());
+        if (upstreamPort > 0)
+            config.write(QStringLiteral("Upstream http 127.0.0.1:%1\n").arg(upstreamPort).toLatin1());
         config.close();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, {QStringLiteral("-d"), QStringLiteral("-c"), config.fileName()});
@@ -63,6 +69,13 @@ public:
     }
 
     QByteArray url() const { return "http://127.0.0.1:" + QByteArray::number(m_port); }
+    quint16 port() const { return m_port; }
+    QString logFile() const { return m_dir.filePath(QStringLiteral("tinyproxy.log")); }
+    QByteArray log() const
+    {
+        QFile file(logFile());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
 
 private:
     QTemporaryDir m_dir;
@@ -147,6 +160,30 @@ private slots:
         QCOMPARE(result.text, QStringLiteral("3"));
         QCOMPARE(m_server.lastRequest().target, QByteArray("/helpdesk/active_ops.php"));
         QVERIFY(!m_server.lastRequest().hasHeader("Via"));
+    }
+
+    // Qt never sends loopback addresses through the system's proxy, so the tunnel's proxy is set here.
+    void httpsGoesThroughAConnectTunnel()
+    {
+        TestCertificates certificates;
+        QVERIFY2(certificates.make(), "the test certificates could not be made with openssl");
+        TestHttpServer server(certificates.serverConfiguration(TestCertificates::Kind::Valid));
+        server.setDefaultResponse(TestHttpResponse::ok("<begin><operators>4</operators>"));
+        Tinyproxy tunnel;
+        QVERIFY2(tunnel.start(), "tinyproxy could not be started");
+        const auto network = makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs,
+                                                 HelpdeskTls::load(certificates.authorityFile(), {}));
+        network->manager().setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
+        ScannedFetchClient client(*network);
+
+        const ScanResult result = client.FetchScanned(wireUrl(server.url("/helpdesk/active_ops.php")),
+                                                      {"<begin>", "<operators>", "</operators>"});
+
+        QCOMPARE(result.text, QStringLiteral("4"));
+        QCOMPARE(server.requestCount(), 1);
+        QCOMPARE(server.lastRequest().target, QByteArray("/helpdesk/active_ops.php"));
+        const QByteArray connect = "CONNECT 127.0.0.1:" + QByteArray::number(server.port());
+        QVERIFY2(QTest::qWaitFor([&] { return tunnel.log().contains(connect); }, 5000), tunnel.log());
     }
 
     void aRedirectIsFollowed()

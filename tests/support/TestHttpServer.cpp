@@ -1,6 +1,7 @@
 #include "TestHttpServer.h"
 
 #include <QHostAddress>
+#include <QSslServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
@@ -49,12 +50,28 @@ QByteArray headOf(const TestHttpResponse& response)
 
 } // namespace
 
-TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent)
+TestHttpServer::TestHttpServer(QObject* parent) : QObject(parent), m_server(new QTcpServer(this))
+{
+    connect(m_server, &QTcpServer::newConnection, this, [this] { ++m_connections; });
+    listen();
+}
+
+TestHttpServer::TestHttpServer(const QSslConfiguration& tls, QObject* parent) : QObject(parent), m_tls(true)
+{
+    auto* server = new QSslServer(this);
+    server->setSslConfiguration(tls);
+    connect(server, &QSslServer::startedEncryptionHandshake, this, [this] { ++m_connections; });
+    m_server = server;
+    listen();
+}
+
+void TestHttpServer::listen()
 {
     m_default = TestHttpResponse::withStatus(404, {});
-    connect(&m_server, &QTcpServer::newConnection, this, &TestHttpServer::accept);
-    m_server.listen(QHostAddress::LocalHost, 0);
-    m_port = m_server.serverPort();
+    // Pending only once ready for requests: for TLS, after the handshake.
+    connect(m_server, &QTcpServer::pendingConnectionAvailable, this, &TestHttpServer::accept);
+    m_server->listen(QHostAddress::LocalHost, 0);
+    m_port = m_server->serverPort();
 }
 
 TestHttpServer::~TestHttpServer()
@@ -69,7 +86,7 @@ QString TestHttpServer::hostAndPort() const
 
 QString TestHttpServer::url(const QString& pathAndQuery) const
 {
-    return QStringLiteral("http://") + hostAndPort() + pathAndQuery;
+    return (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + hostAndPort() + pathAndQuery;
 }
 
 void TestHttpServer::route(const QByteArray& pathOrTarget, const TestHttpResponse& response)
@@ -84,12 +101,12 @@ void TestHttpServer::setDefaultResponse(const TestHttpResponse& response)
 
 void TestHttpServer::stopListening()
 {
-    m_server.close();
+    m_server->close();
 }
 
 bool TestHttpServer::resumeListening()
 {
-    return m_server.isListening() || m_server.listen(QHostAddress::LocalHost, m_port);
+    return m_server->isListening() || m_server->listen(QHostAddress::LocalHost, m_port);
 }
 
 void TestHttpServer::holdAnswers(bool hold)
@@ -122,7 +139,7 @@ void TestHttpServer::dropConnections()
 
 void TestHttpServer::accept()
 {
-    while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+    while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {

@@ -7,6 +7,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslConfiguration>
 #include <QTcpServer>
 
 #include <functional>
@@ -20,11 +21,15 @@ class TestHttpServer : public QObject
 {
 public:
     explicit TestHttpServer(QObject* parent = nullptr); // listens on an ephemeral port at once
+    // The same over TLS with this server configuration: requests are recorded once decrypted.
+    explicit TestHttpServer(const QSslConfiguration& tls, QObject* parent = nullptr);
     ~TestHttpServer() override;
 
     quint16 port() const { return m_port; }
     QString hostAndPort() const;                    // "127.0.0.1:PORT"
-    QString url(const QString& pathAndQuery) const; // "http://127.0.0.1:PORT" + pathAndQuery
+    QString url(const QString& pathAndQuery) const; // "http(s)://127.0.0.1:PORT" + pathAndQuery
+    // Connections accepted so far, TLS handshakes that failed included.
+    int connectionCount() const { return m_connections; }
 
     // Answers for a target: an exact "/path?query" route wins over a route for its "/path".
     void route(const QByteArray& pathOrTarget, const TestHttpResponse& response);
@@ -68,8 +73,12 @@ private:
         TestHttpRequest request;
     };
 
-    QTcpServer m_server{this}; // a child, so that the server can be moved to another thread whole
+    void listen();
+
+    QTcpServer* m_server; // a child, so that the server can be moved to another thread whole
+    bool m_tls = false;
     quint16 m_port = 0;
+    int m_connections = 0;
     QHash<QByteArray, TestHttpResponse> m_routes;
     TestHttpResponse m_default;
     QHash<QTcpSocket*, QByteArray> m_buffers;

@@ -1,0 +1,58 @@
+#include "HelpdeskTls.h"
+
+#include "control/MessageCatalogue.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSslKey>
+
+HelpdeskTls HelpdeskTls::load(const QString& caFile, const QString& pinsText)
+{
+    HelpdeskTls tls;
+    if (!caFile.isEmpty()) {
+        QFile file(caFile);
+        if (!file.open(QIODevice::ReadOnly))
+            tls.problems.append(MessageCatalogue::LogCaFileUnreadable + caFile);
+        else if (tls.authorities = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
+                 tls.authorities.isEmpty())
+            tls.problems.append(MessageCatalogue::LogCaFileEmpty + caFile);
+    }
+    const QStringList pins = pinsText.split(u',', Qt::SkipEmptyParts);
+    for (const QString& text : pins) {
+        const QString pin = text.trimmed();
+        const auto decoded =
+            QByteArray::fromBase64Encoding(pin.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.size() != 32)
+            tls.problems.append(MessageCatalogue::LogPinInvalid + pin);
+        // Kept even when malformed: a pin that was meant must never widen what is trusted.
+        tls.pins.append(decoded ? decoded.decoded : pin.toLatin1());
+    }
+    return tls;
+}
+
+QSslConfiguration HelpdeskTls::configuration() const
+{
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Setting authorities stops the system's from loading on demand, so they are listed too.
+    if (!authorities.isEmpty())
+        configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);
+    return configuration;
+}
+
+bool HelpdeskTls::chainPinned(const QList<QSslCertificate>& chain) const
+{
+    if (pins.isEmpty())
+        return true;
+    for (const QSslCertificate& certificate : chain)
+        if (pins.contains(publicKeyPin(certificate)))
+            return true;
+    return false;
+}
+
+QByteArray publicKeyPin(const QSslCertificate& certificate)
+{
+    // A public key's DER form is its SubjectPublicKeyInfo.
+    return QCryptographicHash::hash(certificate.publicKey().toDer(), QCryptographicHash::Sha256);
+}

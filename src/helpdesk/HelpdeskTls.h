@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QStringList>
+
+// How https exchanges are verified: the system's authorities and the host name always, TLS 1.2 at least,
+// plus the authorities of CA_FILE and the key pins of PIN_SHA256. There is deliberately no way to turn
+// verification off.
+struct HelpdeskTls
+{
+    QList<QSslCertificate> authorities; // trusted in addition to the system's
+    QList<QByteArray> pins;             // SHA-256 digests of SubjectPublicKeyInfo; one must be in the chain
+    QStringList problems;               // start-up log lines about the settings; the rest still applies
+
+    // Reads the PEM file at caFile (none when empty) and the comma-separated base64 pins. An unreadable
+    // or empty file adds no authority; a pin that is not a SHA-256 digest is kept, so it matches nothing.
+    static HelpdeskTls load(const QString& caFile, const QString& pinsText);
+
+    QSslConfiguration configuration() const;
+    // Whether the chain holds a pinned key; true when nothing is pinned.
+    bool chainPinned(const QList<QSslCertificate>& chain) const;
+};
+
+// SHA-256 of the certificate's SubjectPublicKeyInfo.
+QByteArray publicKeyPin(const QSslCertificate& certificate);

@@ -1,0 +1,233 @@
+#include "control/MessageCatalogue.h"
+#include "helpdesk/FormPostClient.h"
+#include "helpdesk/HelpdeskEndpoints.h"
+#include "helpdesk/HelpdeskNetwork.h"
+#include "helpdesk/ScannedFetchClient.h"
+#include "TestCertificates.h"
+#include "TestHttpServer.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+namespace MC = MessageCatalogue;
+using Kind = TestCertificates::Kind;
+
+namespace {
+
+const QString Prefix = QStringLiteral("/helpdesk/");
+const QByteArray OperatorsPage = "<begin><operators>3</operators>";
+
+// A plain server that answers whatever arrives, a TLS hello included, as a web server does.
+class PlainAnswerer
+{
+public:
+    PlainAnswerer()
+    {
+        QObject::connect(&m_server, &QTcpServer::newConnection, &m_server, [this] {
+            while (QTcpSocket* socket = m_server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->write(
+                        "HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+                    socket->disconnectFromHost();
+                });
+            }
+        });
+        m_server.listen(QHostAddress::LocalHost, 0);
+    }
+    quint16 port() const { return m_server.serverPort(); }
+
+private:
+    QTcpServer m_server;
+};
+
+} // namespace
+
+class HelpdeskTlsTest : public QObject
+{
+    Q_OBJECT
+
+    TestCertificates m_certificates;
+
+    std::unique_ptr<HelpdeskNetwork> network(const QString& pins = {})
+    {
+        return makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs,
+                                   HelpdeskTls::load(m_certificates.authorityFile(), pins));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qunsetenv("http_proxy");
+        qunsetenv("https_proxy");
+        QVERIFY2(m_certificates.make(), "the test certificates could not be made with openssl");
+    }
+
+    // Every exchange of the support cycle, over TLS, as the server reads it.
+    void theFourExchangesOverTls()
+    {
+        TestHttpServer server(m_certificates.serverConfiguration(Kind::Valid));
+        server.setDefaultResponse(TestHttpResponse::ok("A17"));
+        server.route("/helpdesk/active_ops.php", TestHttpResponse::ok(OperatorsPage));
+        server.route("/helpdesk/request_confirm.php",
+                     TestHttpResponse::ok("<begin><parametry>10.0.0.1</parametry>"));
+        const QString setting = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
+        const auto net = network();
+        FormPostClient posts(*net);
+        ScannedFetchClient fetches(*net);
+
+        const PostResult added =
+            posts.PostForm(HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}));
+        const ScanResult count = fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, Prefix));
+        const ScanResult answer =
+            fetches.FetchScanned(HelpdeskEndpoints::confirmationFetch(setting, Prefix, "A17"));
+        const PostResult withdrawn =
+            posts.PostForm(HelpdeskEndpoints::withdrawalPost(setting, Prefix, "A17"));
+
+        QVERIFY2(added.ok, qPrintable(added.sendError));
+        QCOMPARE(added.body, QStringLiteral("A17"));
+        QCOMPARE(count.text, QStringLiteral("3"));
+        QCOMPARE(answer.text, QStringLiteral("10.0.0.1"));
+        QVERIFY(withdrawn.ok);
+        QCOMPARE(server.requestCount(), 4);
+        const QList<TestHttpRequest>& requests = server.requests();
+        QCOMPARE(requests[0].method + ' ' + requests[0].target, QByteArray("POST /helpdesk/request_add.php"));
+        QCOMPARE(requests[0].body, QByteArray("ip=10.1.2.3"));
+        QCOMPARE(requests[1].method + ' ' + requests[1].target, QByteArray("GET /helpdesk/active_ops.php"));
+        QCOMPARE(requests[2].target, QByteArray("/helpdesk/request_confirm.php?id=A17"));
+        QCOMPARE(requests[3].method + ' ' + requests[3].target,
+                 QByteArray("POST /helpdesk/request_delete_id.php"));
+        QCOMPARE(requests[3].body, QByteArray("id=A17"));
+        QCOMPARE(requests[3].header("Host"), QStringLiteral("127.0.0.1:%1").arg(server.port()).toLatin1());
+    }
+
+    // What the user is told for each server that must not be trusted (empty: the exchange passes).
+    void failingServers_data()
+    {
+        QTest::addColumn<QString>("server"); // a certificate kind, "plain" or "redirect"
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("pinFrom"); // "valid", "other" or none
+        QTest::addColumn<QString>("text");
+
+        const auto tls = [](const char* name, Kind kind, const QString& text) {
+            QTest::newRow(name) << "tls" << int(kind) << "https" << QString() << text;
+        };
+        tls("expired", Kind::Expired, MC::TlsExpired);
+        tls("not yet valid", Kind::NotYetValid, MC::TlsNotYetValid);
+        tls("wrong host name", Kind::WrongName, MC::TlsWrongName);
+        tls("unknown issuer", Kind::UnknownIssuer, MC::TlsUntrusted);
+        tls("self-signed", Kind::SelfSigned, MC::TlsUntrusted);
+        QTest::newRow("pin mismatch") << "tls" << int(Kind::Valid) << "https"
+                                      << "other" << MC::TlsPinMismatch;
+        QTest::newRow("matching pin") << "tls" << int(Kind::Valid) << "https"
+                                      << "valid" << QString();
+        QTest::newRow("plain HTTP on the TLS port")
+            << "plain" << 0 << "https" << QString() << MC::TlsNotSpoken;
+        QTest::newRow("TLS to an http setting") << "tls" << int(Kind::Valid) << "http" << QString() << "*";
+        QTest::newRow("https to http redirect")
+            << "redirect" << int(Kind::Valid) << "https" << QString() << MC::TlsInsecureRedirect;
+    }
+
+    void failingServers()
+    {
+        QFETCH(QString, server);
+        QFETCH(int, kind);
+        QFETCH(QString, scheme);
+        QFETCH(QString, pinFrom);
+        QFETCH(QString, text);
+
+        TestHttpServer tlsServer(m_certificates.serverConfiguration(Kind(kind)));
+        TestHttpServer plainTarget;
+        PlainAnswerer plain;
+        tlsServer.setDefaultResponse(TestHttpResponse::ok(OperatorsPage));
+        plainTarget.setDefaultResponse(TestHttpResponse::ok(OperatorsPage));
+        if (server == "redirect")
+            tlsServer.setDefaultResponse(
+                TestHttpResponse::redirect(plainTarget.url("/helpdesk/x").toLatin1()));
+        const quint16 port = server == "plain" ? plain.port() : tlsServer.port();
+        const QString setting = scheme + QStringLiteral("://127.0.0.1:%1").arg(port);
+        QString pins;
+        if (pinFrom == "valid")
+            pins = m_certificates.serverKeyPin(Kind::Valid);
+        else if (pinFrom == "other")
+            pins = m_certificates.serverKeyPin(Kind::SelfSigned) + QStringLiteral(",AAAA");
+        const auto net = network(pins);
+        FormPostClient posts(*net);
+        ScannedFetchClient fetches(*net);
+
+        const PostResult added =
+            posts.PostForm(HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}));
+        const ScanResult count = fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, Prefix));
+
+        if (text.isEmpty()) {
+            QVERIFY2(added.ok, qPrintable(added.sendError));
+            QCOMPARE(count.text, QStringLiteral("3"));
+            QCOMPARE(tlsServer.requestCount(), 2);
+            return;
+        }
+        QVERIFY(!added.ok);
+        QVERIFY2(count.text.isEmpty(), qPrintable(count.text));
+        if (text == "*") // no TLS failure to name: the exchange fails as any broken one does
+            QVERIFY2(!added.sendError.isEmpty() && !MC::allTexts().contains(added.sendError),
+                     qPrintable(added.sendError));
+        else
+            QCOMPARE(added.sendError, text);
+        QCOMPARE(plainTarget.requestCount(), 0);
+        if (server == "tls") // the post's fields never reached an untrusted server
+            QCOMPARE(tlsServer.requestCount(), 0);
+    }
+
+    void trustSettings_data()
+    {
+        QTest::addColumn<QString>("caFile"); // in the certificates' folder
+        QTest::addColumn<QString>("pins");
+        QTest::addColumn<int>("authorities");
+        QTest::addColumn<int>("pinCount");
+        QTest::addColumn<QStringList>("problems");
+
+        QTest::newRow("none") << QString() << QString() << 0 << 0 << QStringList();
+        QTest::newRow("authority") << "authority.pem" << QString() << 1 << 0 << QStringList();
+        QTest::newRow("missing file")
+            << "missing.pem" << QString() << 0 << 0 << QStringList{MC::LogCaFileUnreadable + "missing.pem"};
+        QTest::newRow("no certificate in it")
+            << "valid.key" << QString() << 0 << 0 << QStringList{MC::LogCaFileEmpty + "valid.key"};
+        QTest::newRow("two pins") << QString()
+                                  << " 47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU= ,"
+                                     "LPJNul+wow4m6DsqxbninhsWHlwfp0JecwQzYpOLmCQ="
+                                  << 0 << 2 << QStringList();
+        QTest::newRow("a pin that is no digest")
+            << QString() << "abc" << 0 << 1 << QStringList{MC::LogPinInvalid + "abc"};
+    }
+
+    void trustSettings()
+    {
+        QFETCH(QString, caFile);
+        QFETCH(QString, pins);
+        QFETCH(int, authorities);
+        QFETCH(int, pinCount);
+        QFETCH(QStringList, problems);
+        const QString path = caFile.isEmpty() ? QString() : m_certificates.dir() + '/' + caFile;
+        for (QString& problem : problems)
+            problem.replace(caFile, path);
+
+        const HelpdeskTls tls = HelpdeskTls::load(path, pins);
+
+        QCOMPARE(tls.authorities.size(), authorities);
+        QCOMPARE(tls.pins.size(), pinCount);
+        QCOMPARE(tls.problems, problems);
+    }
+
+    // The key pin is the one openssl computes from the certificate.
+    void pinMatchesOpenssl()
+    {
+        QFile pem(m_certificates.dir() + "/valid.pem");
+        QVERIFY(pem.open(QIODevice::ReadOnly));
+        const QSslCertificate certificate(pem.readAll());
+        QCOMPARE(publicKeyPin(certificate).toBase64(), m_certificates.serverKeyPin(Kind::Valid));
+    }
+};
+
+QTEST_GUILESS_MAIN(HelpdeskTlsTest)
+#include "tst_helpdesktls.moc"
