@@ -36,6 +36,7 @@ ConnectionSettings connectionSettingsFrom(const IniFile& ini, const KormidValues
     settings.organisation = kormid.organisation;
     settings.licence = kormid.licence;
     settings.productVersion = kormid.productVersion;
+    settings.skippedFiles = kormid.skippedFiles;
     return settings;
 }
 
@@ -46,5 +47,10 @@ QString defaultServerHost()
 
 ConnectionSettings loadConnectionSettings(const QString& iniPath)
 {
-    return connectionSettingsFrom(IniFile::load(iniPath), readKormidValues(), defaultServerHost());
+    const FileBytes iniBytes = readRegularFile(iniPath, SettingsFileLimit);
+    ConnectionSettings settings =
+        connectionSettingsFrom(IniFile::fromBytes(iniBytes.bytes), readKormidValues(), defaultServerHost());
+    if (iniBytes.status == FileBytes::Status::NotRegular || iniBytes.status == FileBytes::Status::TooLarge)
+        settings.skippedFiles.prepend({iniPath, iniBytes.status});
+    return settings;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "RegularFile.h"
+
+#include <QList>
 #include <QString>
 
 class IniFile;
@@ -10,11 +13,12 @@ struct ConnectionSettings
 {
     QString serverHost;
     QString webPrefix;
-    QString productVersion;        // Kormid "Verze"
-    QString organisation;          // Kormid "Organizace"
-    QString licence;               // Kormid "Licence"
-    int operatorsInterval = 10000; // timerOps, milliseconds; 0 or less: never fires
-    int connectInterval = 1000;    // Pocitadlo and Pocitadlo2, milliseconds; 0 or less: never fires
+    QString productVersion;          // Kormid "Verze"
+    QString organisation;            // Kormid "Organizace"
+    QString licence;                 // Kormid "Licence"
+    int operatorsInterval = 10000;   // timerOps, milliseconds; 0 or less: never fires
+    int connectInterval = 1000;      // Pocitadlo and Pocitadlo2, milliseconds; 0 or less: never fires
+    QList<SkippedFile> skippedFiles; // settings files left unread, for the start-up log
 };
 
 // The INI file's path for an executable: its extension replaced by ".ini", or ".ini" appended.

@@ -22,6 +22,9 @@ inline const QString LogSupportOff = QStringLiteral(": Vzdálená podpora byla v
 inline const QString LogParamsObtained = QStringLiteral("Parametry připojení byly získány");
 inline const QString LogRefused = QStringLiteral("Spojení bylo odmítnuto vzdáleným počítačem!");
 inline const QString LogLaunchFailed = QStringLiteral("Při navazování komunikace nastala chyba!");
+// %1 is a settings file's path, %2 the most bytes read of one (SettingsFileLimit).
+inline const QString LogFileTooLarge = QStringLiteral(": Soubor %1 je větší než %2 bajtů, nebyl načten.");
+inline const QString LogFileNotRegular = QStringLiteral(": Soubor %1 není běžný soubor, nebyl načten.");
 inline const QString StatusReady = QStringLiteral("Připraven");
 inline const QString StatusContacting = QStringLiteral("Pokus o kontaktování vzdáleného počítače...");
 inline const QString StatusWaiting = QStringLiteral("Čekání na odpověď vzdáleného počítače...");
@@ -130,6 +133,8 @@ inline QStringList allTexts()
             LogParamsObtained,
             LogRefused,
             LogLaunchFailed,
+            LogFileTooLarge,
+            LogFileNotRegular,
             StatusReady,
             StatusContacting,
             StatusWaiting,

@@ -3,5 +3,6 @@
 class ActivityLog;
 struct ConnectionSettings;
 
-// The three lines that open the log: ready, then organisation and licence, then the Kormid version.
+// The three lines that open the log: ready, then organisation and licence, then the Kormid version;
+// after them one line for each settings file left unread.
 void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings);
