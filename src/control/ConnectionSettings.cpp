@@ -45,6 +45,7 @@ ConnectionSettings connectionSettingsFrom(const IniFile& ini, const KormidValues
     settings.organisation = kormid.organisation;
     settings.licence = kormid.licence;
     settings.productVersion = kormid.productVersion;
+    settings.skippedFiles = kormid.skippedFiles;
     return settings;
 }
 
@@ -55,8 +56,11 @@ QString defaultServerHost()
 
 ConnectionSettings loadConnectionSettings(const QString& iniPath)
 {
+    const FileBytes iniBytes = readRegularFile(iniPath, SettingsFileLimit);
     ConnectionSettings settings =
-        connectionSettingsFrom(IniFile::load(iniPath), readKormidValues(), defaultServerHost());
+        connectionSettingsFrom(IniFile::fromBytes(iniBytes.bytes), readKormidValues(), defaultServerHost());
+    if (iniBytes.status == FileBytes::Status::NotRegular || iniBytes.status == FileBytes::Status::TooLarge)
+        settings.skippedFiles.prepend({iniPath, iniBytes.status});
     const QString caFile =
         settings.caFile.isEmpty() ? QString() : QFileInfo(iniPath).dir().absoluteFilePath(settings.caFile);
     settings.tls = HelpdeskTls::load(caFile, settings.pinSha256);

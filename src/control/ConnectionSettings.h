@@ -2,6 +2,9 @@
 
 #include "helpdesk/HelpdeskTls.h"
 
+#include "RegularFile.h"
+
+#include <QList>
 #include <QString>
 
 class IniFile;
@@ -13,15 +16,16 @@ struct ConnectionSettings
     QString
         serverHost; // SERVER as written: "host[:port]", "http://..." or "https://..." (see HelpdeskServer)
     QString webPrefix;
-    QString productVersion;        // Kormid "Verze"
-    QString organisation;          // Kormid "Organizace"
-    QString licence;               // Kormid "Licence"
-    int operatorsInterval = 10000; // timerOps, milliseconds; 0 or less: never fires
-    int connectInterval = 1000;    // Pocitadlo and Pocitadlo2, milliseconds; 0 or less: never fires
-    bool stopServer = false;       // switching support off also ends the remote-control server
-    QString caFile;                // CA_FILE as written; a relative path is beside the executable
-    QString pinSha256;             // PIN_SHA256 as written
-    HelpdeskTls tls;               // what CA_FILE and PIN_SHA256 hold, read by loadConnectionSettings
+    QString productVersion;          // Kormid "Verze"
+    QString organisation;            // Kormid "Organizace"
+    QString licence;                 // Kormid "Licence"
+    int operatorsInterval = 10000;   // timerOps, milliseconds; 0 or less: never fires
+    int connectInterval = 1000;      // Pocitadlo and Pocitadlo2, milliseconds; 0 or less: never fires
+    bool stopServer = false;         // switching support off also ends the remote-control server
+    QString caFile;                  // CA_FILE as written; a relative path is beside the executable
+    QString pinSha256;               // PIN_SHA256 as written
+    HelpdeskTls tls;                 // what CA_FILE and PIN_SHA256 hold, read by loadConnectionSettings
+    QList<SkippedFile> skippedFiles; // settings files left unread, for the start-up log
 };
 
 // The INI file's path for an executable: its extension replaced by ".ini", or ".ini" appended.

@@ -1,8 +1,8 @@
 #include "IniFile.h"
 
 #include "helpdesk/Windows1250.h"
+#include "RegularFile.h"
 
-#include <QFile>
 #include <QSet>
 
 #include <algorithm>
@@ -12,8 +12,25 @@ namespace {
 QString decode(const QByteArray& bytes)
 {
     static const QByteArray utf8Bom("\xEF\xBB\xBF");
+    static const QByteArray utf16LeBom("\xFF\xFE");
+    static const QByteArray utf16BeBom("\xFE\xFF");
     if (bytes.startsWith(utf8Bom))
         return QString::fromUtf8(bytes.mid(utf8Bom.size()));
+    // The original platform reads a profile file with a UTF-16 byte-order mark as UTF-16; an odd last
+    // byte is no character and is dropped.
+    const bool littleEndian = bytes.startsWith(utf16LeBom);
+    if (littleEndian || bytes.startsWith(utf16BeBom)) {
+        const QByteArrayView units = QByteArrayView(bytes).sliced(2);
+        const qsizetype count = units.size() / 2;
+        QString text(count, Qt::Uninitialized);
+        char16_t* out = reinterpret_cast<char16_t*>(text.data());
+        for (qsizetype i = 0; i < count; ++i) {
+            const auto first = uchar(units[2 * i]);
+            const auto second = uchar(units[2 * i + 1]);
+            out[i] = littleEndian ? char16_t(first | second << 8) : char16_t(first << 8 | second);
+        }
+        return text;
+    }
     return Windows1250::decode(bytes);
 }
 
@@ -34,10 +51,7 @@ QString withoutQuotes(const QString& value)
 
 IniFile IniFile::load(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return fromBytes(file.readAll());
+    return fromBytes(readRegularFile(path, SettingsFileLimit).bytes);
 }
 
 IniFile IniFile::fromBytes(const QByteArray& bytes)
@@ -47,7 +61,8 @@ IniFile IniFile::fromBytes(const QByteArray& bytes)
     Section* current = nullptr; // null before the first section and inside a repeated one
 
     const QString text = decode(bytes);
-    for (QStringView line : QStringView(text).split(u'\n')) {
+    // Line by line without a list of all lines, so memory stays proportional to the text.
+    for (QStringView line : QStringView(text).tokenize(u'\n')) {
         line = line.trimmed();
         if (line.isEmpty() || line.front() == u';')
             continue;

@@ -9,13 +9,14 @@
 // A read-only INI file with the semantics Windows gives its profile files: section and key names
 // case-insensitive, the first occurrence of a section or key wins, names and values trimmed, one pair
 // of matching surrounding quotes stripped, ';' lines are comments. Bytes are windows-1250 unless the
-// file starts with a UTF-8 byte-order mark.
+// file starts with a byte-order mark of UTF-8 or UTF-16 (either byte order).
 class IniFile
 {
 public:
     IniFile() = default;
 
-    // A missing or unreadable file gives an empty IniFile.
+    // A missing or unreadable file gives an empty IniFile, and so does one that is no regular file or
+    // is larger than SettingsFileLimit (RegularFile.h).
     static IniFile load(const QString& path);
     static IniFile fromBytes(const QByteArray& bytes);
 

@@ -1,18 +1,22 @@
 #pragma once
 
+#include "RegularFile.h"
+
+#include <QList>
 #include <QString>
 #include <QVariant>
 
 // What the Kormid installation leaves for this user and this machine; empty where it left nothing.
 struct KormidValues
 {
-    QString organisation;   // "Organizace", user scope, Qarvel/KormidLicence
-    QString licence;        // "Licence", user scope, Qarvel/KormidLicence
-    QString productVersion; // "Verze", system scope, Qarvel/Kormid
+    QString organisation;            // "Organizace", user scope, Qarvel/KormidLicence
+    QString licence;                 // "Licence", user scope, Qarvel/KormidLicence
+    QString productVersion;          // "Verze", system scope, Qarvel/Kormid
+    QList<SkippedFile> skippedFiles; // stores left unread: no regular file, or larger than SettingsFileLimit
 };
 
 // Reads the values through QSettings' native format, read only and without fallbacks. A store that
-// cannot be read leaves its values empty.
+// cannot be read, is no regular file or is larger than SettingsFileLimit leaves its values empty.
 KormidValues readKormidValues();
 
 // A stored value as text: strings as they are, numbers and other scalars in their text form, lists

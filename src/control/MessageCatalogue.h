@@ -25,6 +25,9 @@ inline const QString LogParamsObtained = QStringLiteral("Parametry připojení b
 inline const QString LogRefused = QStringLiteral("Spojení bylo odmítnuto vzdáleným počítačem!");
 inline const QString LogLaunchFailed = QStringLiteral("Při navazování komunikace nastala chyba!");
 inline const QString LogAnswerUnusable = QStringLiteral("Parametry připojení obsahují neplatné znaky!");
+// %1 is a settings file's path, %2 the most bytes read of one (SettingsFileLimit).
+inline const QString LogFileTooLarge = QStringLiteral(": Soubor %1 je větší než %2 bajtů, nebyl načten.");
+inline const QString LogFileNotRegular = QStringLiteral(": Soubor %1 není běžný soubor, nebyl načten.");
 inline const QString StatusReady = QStringLiteral("Připraven");
 inline const QString StatusContacting = QStringLiteral("Pokus o kontaktování vzdáleného počítače...");
 inline const QString StatusWaiting = QStringLiteral("Čekání na odpověď vzdáleného počítače...");
@@ -162,6 +165,8 @@ inline QStringList allTexts()
             LogRefused,
             LogLaunchFailed,
             LogAnswerUnusable,
+            LogFileTooLarge,
+            LogFileNotRegular,
             StatusReady,
             StatusContacting,
             StatusWaiting,

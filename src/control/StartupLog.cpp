@@ -11,6 +11,12 @@ void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings)
     log.append(QStringLiteral(": ") + settings.organisation + QStringLiteral(" (") + settings.licence +
                QStringLiteral(")"));
     log.append(QStringLiteral(": Kormid ") + settings.productVersion);
+    for (const SkippedFile& file : settings.skippedFiles) {
+        if (file.reason == FileBytes::Status::TooLarge)
+            log.append(MessageCatalogue::LogFileTooLarge.arg(file.path, QString::number(SettingsFileLimit)));
+        else
+            log.append(MessageCatalogue::LogFileNotRegular.arg(file.path));
+    }
 }
 
 void writeSettingsProblems(ActivityLog& log, const ConnectionSettings& settings)

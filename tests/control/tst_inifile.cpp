@@ -1,13 +1,19 @@
 #include "control/ConnectionSettings.h"
 #include "control/IniFile.h"
 #include "control/KormidValues.h"
+#include "control/RegularFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <limits>
+
+#include <sys/stat.h>
+
+Q_DECLARE_METATYPE(FileBytes::Status)
 
 class IniFileTest : public QObject
 {
@@ -16,6 +22,8 @@ class IniFileTest : public QObject
 private slots:
     void interpretation_data();
     void interpretation();
+    void unusualFiles_data();
+    void unusualFiles();
     void integers_data();
     void integers();
     void stopServer_data();
@@ -39,6 +47,28 @@ QByteArray binaryJunk()
     QRandomGenerator random(1250);
     for (int i = 0; i < 64 * 1024; ++i)
         bytes.append(char(random.bounded(256)));
+    return bytes;
+}
+
+QByteArray utf16WithByteOrderMark(const QString& text, bool littleEndian)
+{
+    QByteArray bytes(littleEndian ? "\xFF\xFE" : "\xFE\xFF");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8);
+        const char low = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+    }
+    return bytes;
+}
+
+// A settings file of exactly size bytes whose CONNECTION section names the server "hd".
+QByteArray paddedIni(qint64 size)
+{
+    QByteArray bytes("[CONNECTION]\nSERVER=hd\n");
+    const QByteArray comment(";" + QByteArray(62, 'x') + "\n");
+    while (bytes.size() + comment.size() <= size)
+        bytes.append(comment);
+    bytes.append(QByteArray(size - bytes.size(), ' '));
     return bytes;
 }
 
@@ -110,6 +140,14 @@ void IniFileTest::interpretation_data()
     QTest::newRow("UTF-8 byte-order mark")
         << true << QByteArray("\xEF\xBB\xBF[CONNECTION]\nWEB_PREFIX=/pomoc-\xC5\x99/\n") << "localhost"
         << QStringLiteral("/pomoc-ř/") << 10000 << 1000;
+    const QString czech =
+        QStringLiteral("[CONNECTION]\r\nSERVER=hd\r\nWEB_PREFIX=/pomoc-řč€/\r\n[TIMER]\r\nCONNECT=$1F4\r\n");
+    QTest::newRow("UTF-16 LE byte-order mark") << true << utf16WithByteOrderMark(czech, true) << "hd"
+                                               << QStringLiteral("/pomoc-řč€/") << 10000 << 500;
+    QTest::newRow("UTF-16 BE byte-order mark") << true << utf16WithByteOrderMark(czech, false) << "hd"
+                                               << QStringLiteral("/pomoc-řč€/") << 10000 << 500;
+    QTest::newRow("UTF-16 with an odd last byte") << true << utf16WithByteOrderMark(czech, true) + "S"
+                                                  << "hd" << QStringLiteral("/pomoc-řč€/") << 10000 << 500;
     QTest::newRow("windows-1250") << true << QByteArray("[CONNECTION]\nWEB_PREFIX=/pomoc-\xF8\xE8/\n")
                                   << "localhost" << QStringLiteral("/pomoc-řč/") << 10000 << 1000;
     QTest::newRow("empty file") << true << QByteArray() << DefaultHost << helpdesk << 10000 << 1000;
@@ -131,7 +169,7 @@ void IniFileTest::interpretation()
         QCOMPARE(file.write(content), content.size());
     }
 
-    const KormidValues kormid{QStringLiteral("Org"), QStringLiteral("Lic"), QStringLiteral("5.1")};
+    const KormidValues kormid{QStringLiteral("Org"), QStringLiteral("Lic"), QStringLiteral("5.1"), {}};
     const ConnectionSettings settings = connectionSettingsFrom(IniFile::load(path), kormid, DefaultHost);
     QTEST(settings.serverHost, "host");
     QTEST(settings.webPrefix, "prefix");
@@ -140,6 +178,55 @@ void IniFileTest::interpretation()
     QCOMPARE(settings.organisation, kormid.organisation);
     QCOMPARE(settings.licence, kormid.licence);
     QCOMPARE(settings.productVersion, kormid.productVersion);
+}
+
+void IniFileTest::unusualFiles_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<FileBytes::Status>("status");
+    QTest::addColumn<QString>("host");
+
+    QTest::newRow("FIFO") << "fifo" << FileBytes::Status::NotRegular << DefaultHost;
+    QTest::newRow("link to /dev/zero") << "zero" << FileBytes::Status::NotRegular << DefaultHost;
+    QTest::newRow("folder") << "folder" << FileBytes::Status::Missing << DefaultHost;
+    QTest::newRow("at the bound") << "at bound" << FileBytes::Status::Read << "hd";
+    QTest::newRow("one byte over") << "over bound" << FileBytes::Status::TooLarge << DefaultHost;
+    QTest::newRow("link to a file at the bound") << "link" << FileBytes::Status::Read << "hd";
+}
+
+void IniFileTest::unusualFiles()
+{
+    QFETCH(QString, kind);
+
+    const QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("telvora.ini"));
+    const auto write = [](const QString& name, const QByteArray& bytes) {
+        QFile file(name);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    if (kind == QLatin1String("fifo")) {
+        // Opening a FIFO for reading blocks until a writer comes: nobody ever writes to this one.
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else if (kind == QLatin1String("folder")) {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("telvora.ini")));
+    } else if (kind == QLatin1String("at bound")) {
+        QVERIFY(write(path, paddedIni(SettingsFileLimit)));
+    } else if (kind == QLatin1String("over bound")) {
+        QVERIFY(write(path, paddedIni(SettingsFileLimit + 1)));
+    } else if (kind == QLatin1String("link")) {
+        QVERIFY(write(dir.filePath(QStringLiteral("real.ini")), paddedIni(SettingsFileLimit)));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("real.ini")), path));
+    }
+
+    const FileBytes read = readRegularFile(path, SettingsFileLimit);
+    QTEST(read.status, "status");
+    QCOMPARE(read.bytes.size(), read.status == FileBytes::Status::Read ? SettingsFileLimit : 0);
+    QTEST(checkRegularFile(path, SettingsFileLimit), "status");
+    const KormidValues kormid;
+    QTEST(connectionSettingsFrom(IniFile::load(path), kormid, DefaultHost).serverHost, "host");
 }
 
 void IniFileTest::integers_data()

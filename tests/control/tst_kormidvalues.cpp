@@ -1,6 +1,7 @@
 #include "control/ActivityLog.h"
 #include "control/ConnectionSettings.h"
 #include "control/KormidValues.h"
+#include "control/RegularFile.h"
 #include "control/StartupLog.h"
 #include "RecordingPresentation.h"
 
@@ -13,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+
 // QSettings fixes its search paths at first use, so main() points XDG_CONFIG_HOME and XDG_CONFIG_DIRS
 // at the "present" fixture before anything runs; xdgVariablesChooseTheStores must therefore stay the
 // first test. The other cases move the paths with QSettings::setPath.
@@ -24,6 +27,8 @@ private slots:
     void xdgVariablesChooseTheStores();
     void values_data();
     void values();
+    void unreadFiles_data();
+    void unreadFiles();
     void textForm_data();
     void textForm();
 };
@@ -158,6 +163,81 @@ void KormidValuesTest::values()
         presentation, [] { return nineOFive(); }, QLocale(QLocale::Czech, QLocale::Czechia));
     writeStartupLines(log, settings);
     QTEST(presentation.log, "lines");
+}
+
+void KormidValuesTest::unreadFiles_data()
+{
+    QTest::addColumn<QString>("file"); // relative to the scratch folder
+    QTest::addColumn<QString>("kind"); // fifo, zero (a link to /dev/zero) or large
+    QTest::addColumn<QStringList>("lines");
+
+    const QString ready = QStringLiteral("9:05:03: Vzdálená podpora systému Kormid připravena...");
+    const QString all = QStringLiteral("9:05:03: Novák a syn (KL-2024-0042)");
+    const QString noLicence = QStringLiteral("9:05:03:  ()");
+    const QString version = QStringLiteral("9:05:03: Kormid 5.1.3");
+    const QString noVersion = QStringLiteral("9:05:03: Kormid ");
+    // %1 stands for the file's path in the scratch folder.
+    const QString tooLarge = QStringLiteral("9:05:03: Soubor %1 je větší než 1048576 bajtů, nebyl načten.");
+    const QString notRegular = QStringLiteral("9:05:03: Soubor %1 není běžný soubor, nebyl načten.");
+
+    const QString ini = QStringLiteral("telvora.ini");
+    const QString licence = QStringLiteral("user/Qarvel/KormidLicence.conf");
+    const QString installation = QStringLiteral("system/Qarvel/Kormid.conf");
+    QTest::newRow("INI file FIFO") << ini << "fifo" << QStringList{ready, all, version, notRegular};
+    QTest::newRow("INI file link to /dev/zero")
+        << ini << "zero" << QStringList{ready, all, version, notRegular};
+    QTest::newRow("INI file too large") << ini << "large" << QStringList{ready, all, version, tooLarge};
+    QTest::newRow("licence FIFO") << licence << "fifo" << QStringList{ready, noLicence, version, notRegular};
+    QTest::newRow("licence link to /dev/zero")
+        << licence << "zero" << QStringList{ready, noLicence, version, notRegular};
+    QTest::newRow("licence too large")
+        << licence << "large" << QStringList{ready, noLicence, version, tooLarge};
+    QTest::newRow("installation FIFO")
+        << installation << "fifo" << QStringList{ready, all, noVersion, notRegular};
+    QTest::newRow("installation too large")
+        << installation << "large" << QStringList{ready, all, noVersion, tooLarge};
+}
+
+void KormidValuesTest::unreadFiles()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, kind);
+    QFETCH(QStringList, lines);
+
+    const QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QDir root(scratch.path());
+    const QDir present(dataDir() + QStringLiteral("present"));
+    for (const QString& store :
+         {QStringLiteral("user/Qarvel/KormidLicence.conf"), QStringLiteral("system/Qarvel/Kormid.conf")}) {
+        QVERIFY(root.mkpath(QFileInfo(store).path()));
+        QVERIFY(QFile::copy(present.filePath(store), root.filePath(store)));
+    }
+    const QString path = root.filePath(file);
+    QFile::remove(path);
+    if (kind == QLatin1String("fifo")) {
+        // Nobody ever writes to it, so opening it for reading would wait for ever.
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    } else if (kind == QLatin1String("zero")) {
+        QVERIFY(QFile::link(QStringLiteral("/dev/zero"), path));
+    } else {
+        QFile large(path);
+        QVERIFY(large.open(QIODevice::WriteOnly));
+        QVERIFY(large.write("[General]\nVerze=5.1.3\n") > 0);
+        QVERIFY(large.resize(SettingsFileLimit + 1));
+    }
+    useStores(scratch.path());
+
+    const ConnectionSettings settings = loadConnectionSettings(root.filePath(QStringLiteral("telvora.ini")));
+    QCOMPARE(settings.skippedFiles.size(), 1);
+    QCOMPARE(settings.skippedFiles.front().path, path);
+
+    RecordingPresentation presentation;
+    ActivityLog log(
+        presentation, [] { return nineOFive(); }, QLocale(QLocale::Czech, QLocale::Czechia));
+    writeStartupLines(log, settings);
+    lines.last() = lines.last().arg(path);
+    QCOMPARE(presentation.log, lines);
 }
 
 void KormidValuesTest::textForm_data()

@@ -46,6 +46,10 @@ void MessageCatalogueTest::textsAreExact_data()
                                 << QStringLiteral("Spojení bylo odmítnuto vzdáleným počítačem!");
     QTest::newRow("LogLaunchFailed") << MessageCatalogue::LogLaunchFailed
                                      << QStringLiteral("Při navazování komunikace nastala chyba!");
+    QTest::newRow("LogFileTooLarge") << MessageCatalogue::LogFileTooLarge
+                                     << QStringLiteral(": Soubor %1 je větší než %2 bajtů, nebyl načten.");
+    QTest::newRow("LogFileNotRegular") << MessageCatalogue::LogFileNotRegular
+                                       << QStringLiteral(": Soubor %1 není běžný soubor, nebyl načten.");
     QTest::newRow("StatusReady") << MessageCatalogue::StatusReady << QStringLiteral("Připraven");
     QTest::newRow("StatusContacting") << MessageCatalogue::StatusContacting
                                       << QStringLiteral("Pokus o kontaktování vzdáleného počítače...");
