@@ -170,6 +170,8 @@ private slots:
     void declinedConsentChangesOnlyTheServerLabel();
     void acceptedRequestRunsToConnectedAndEndsWithTheServer();
     void refusalSwitchesOffAndWithdraws();
+    void operatorAnswerWithControlCharactersIsNotActedOn_data();
+    void operatorAnswerWithControlCharactersIsNotActedOn();
     void rejectedSubmission_data();
     void rejectedSubmission();
     void unsentSubmissionShowsTheErrorThenSwitchesOff();
@@ -289,6 +291,30 @@ void SupportControllerTest::refusalSwitchesOffAndWithdraws()
     QVERIFY(!rig.components->answerPoll().isEnabled());
 }
 
+void SupportControllerTest::operatorAnswerWithControlCharactersIsNotActedOn_data()
+{
+    QTest::addColumn<QByteArray>("controls");
+    QTest::newRow("NUL") << QByteArray(1, '\0');
+    QTest::newRow("line break") << QByteArray("\r\n");
+    QTest::newRow("escape") << QByteArray("\x1B");
+}
+
+void SupportControllerTest::operatorAnswerWithControlCharactersIsNotActedOn()
+{
+    QFETCH(QByteArray, controls);
+    Rig rig;
+    rig.server.route(ConfirmPath, TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters() +
+                                                                      controls + "-x")));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.window.flag, 0);
+
+    QCOMPARE(rig.window.logTexts(),
+             (SwitchedOnLines + QStringList{": " + MC::LogAnswerUnusable, MC::LogSupportOff}));
+    QCOMPARE(rig.components->remoteControl().state(), ServerLauncher::State::Ready);
+    QCOMPARE(rig.viewer.sessionCount(), 0);
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+}
+
 void SupportControllerTest::rejectedSubmission_data()
 {
     QTest::addColumn<TestHttpResponse>("reply");
@@ -296,6 +322,13 @@ void SupportControllerTest::rejectedSubmission_data()
     QTest::newRow("server error page")
         << TestHttpResponse::html(500, "<!DOCTYPE html><html><body>Internal error</body></html>");
     QTest::newRow("page with a doctype inside") << TestHttpResponse::ok("A17\n<!DOCTYPE x>");
+    // Longer than any ID, or forging lines of the log: never shown, polled or withdrawn.
+    QTest::newRow("257 characters") << TestHttpResponse::ok(QByteArray(257, 'A'));
+    QTest::newRow("a line break") << TestHttpResponse::ok(
+        "A17\r\n10:00:00: Vzd\xE1len\xE1 podpora byla vypnuta");
+    QTest::newRow("a NUL") << TestHttpResponse::ok(QByteArray("A1\0"
+                                                              "7",
+                                                              4));
 }
 
 void SupportControllerTest::rejectedSubmission()

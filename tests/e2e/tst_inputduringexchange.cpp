@@ -7,18 +7,22 @@
 
 #include <qpa/qwindowsysteminterface.h>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 
 namespace MC = MessageCatalogue;
 
 // A click the user makes while an exchange with the helpdesk runs must wait until the exchange is
-// over: it must not start a second submission inside the first, nor be lost.
+// over: it must not start a second submission inside the first, nor be lost. Only the switch-off
+// while the poll waits for the operator's answer goes through at once: no answer may overtake it.
 class InputDuringExchangeTest : public QObject
 {
     Q_OBJECT
 
 private slots:
     void clickDuringSubmissionIsHandledAfterIt();
+    void switchOffDuringThePollIsNotOvertaken_data();
+    void switchOffDuringThePollIsNotOvertaken();
 };
 
 namespace {
@@ -36,6 +40,21 @@ void queueWindowSystemClick(QWidget* widget)
                                              QEvent::MouseButtonRelease);
 }
 
+// A key as the window system delivers it, queued like the click.
+void queueWindowSystemKey(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers, const QString& text)
+{
+    QWindow* window = widget->window()->windowHandle();
+    QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
+    QWindowSystemInterface::handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
+}
+
+SupportOptions optionsFor(TformMain& window)
+{
+    SupportOptions options = rigOptions();
+    options.switchOffGate = window.switchOffGate();
+    return options;
+}
+
 } // namespace
 
 void InputDuringExchangeTest::clickDuringSubmissionIsHandledAfterIt()
@@ -45,7 +64,8 @@ void InputDuringExchangeTest::clickDuringSubmissionIsHandledAfterIt()
 
     TformMain window;
     ScriptedDialogs dialogs;
-    SupportComponents components(rigSettings(server.hostAndPort(), 1000), window, dialogs, rigOptions());
+    SupportComponents components(rigSettings(server.hostAndPort(), 1000), window, dialogs,
+                                 optionsFor(window));
     window.setHandlers(&components.controller());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -81,6 +101,67 @@ void InputDuringExchangeTest::clickDuringSubmissionIsHandledAfterIt()
     QCOMPARE(server.requests().last().path(), HelpdeskPaths::Delete);
     QCOMPARE(server.requests().last().body, "id=A17");
     QCOMPARE(server.requestCount(), 2);
+}
+
+void InputDuringExchangeTest::switchOffDuringThePollIsNotOvertaken_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("click") << "click";
+    QTest::newRow("Enter") << "enter";
+}
+
+void InputDuringExchangeTest::switchOffDuringThePollIsNotOvertaken()
+{
+    QFETCH(QString, input);
+    // Where an operator's viewer would listen: an answer acted on would start the stand-in against it.
+    QTcpServer viewer;
+    QVERIFY(viewer.listen(QHostAddress::LocalHost));
+    TestHttpServer server;
+    routeWaitingHelpdesk(server);
+    server.route(HelpdeskPaths::Confirm,
+                 TestHttpResponse::ok("<begin><parametry>ok;127.0.0.1::" +
+                                      QByteArray::number(viewer.serverPort()) + "</parametry>"));
+
+    TformMain window;
+    ScriptedDialogs dialogs;
+    SupportComponents components(rigSettings(server.hostAndPort(), 50), window, dialogs, optionsFor(window));
+    window.setHandlers(&components.controller());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("btnSpustit"));
+
+    // The operator's answer is on its way but held; the user switches off meanwhile.
+    server.onRequest = [&](const TestHttpRequest& request) {
+        if (request.path() == HelpdeskPaths::Delete)
+            server.holdAnswers(false); // the withdrawal is answered; the held answer stays held
+        if (request.path() != HelpdeskPaths::Confirm || server.heldCount() > 0)
+            return;
+        server.holdAnswers(true);
+        if (input == "click")
+            queueWindowSystemClick(button);
+        else if (input == "enter")
+            queueWindowSystemKey(button, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        else
+            queueWindowSystemKey(button, Qt::Key_Z, Qt::AltModifier, QStringLiteral("z"));
+    };
+    dialogs.answers = {true};
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCOMPARE(window.supportFlag(), 1);
+
+    // Switched off and withdrawn while the answer is still held back.
+    QTRY_COMPARE(window.supportFlag(), 0);
+    QCOMPARE(server.heldCount(), 1);
+    QCOMPARE(requestCountTo(server, HelpdeskPaths::Delete), 1);
+    QCOMPARE(server.requests().last().body, "id=A17");
+
+    // The answer that arrives now starts nothing.
+    server.onRequest = nullptr;
+    server.holdAnswers(false);
+    server.releaseHeld();
+    QTRY_COMPARE(server.heldCount(), 0);
+    QCOMPARE(components.remoteControl().state(), ServerLauncher::State::Ready);
+    QVERIFY(!viewer.hasPendingConnections());
+    QCOMPARE(dialogs.questionCount(), 1);
 }
 
 QTEST_MAIN(InputDuringExchangeTest)
