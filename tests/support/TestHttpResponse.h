@@ -15,6 +15,9 @@ struct TestHttpResponse
         ResetMidBody, // the head and `cutAfter` bytes of the body, then a TCP reset
         CloseMidBody, // the head and `cutAfter` bytes of the body, then an orderly close
         ResetAtOnce,  // a TCP reset instead of any answer
+        // The whole response as soon as the connection is accepted, before any request byte is read;
+        // the connection closes once the request has arrived.
+        AnswerOnConnect,
     };
 
     int status = 200;
@@ -27,6 +30,10 @@ struct TestHttpResponse
     int resetDelayMs = 250; // ResetMidBody: time the client gets to take the bytes before the reset
     int chunkSize = 0;      // with chunkDelayMs: the body goes out in pieces of this size
     int chunkDelayMs = 0;   // pause before each piece of the body
+    // When set, these bytes go out verbatim instead of the head and body (in pieces as the body would,
+    // cut after `cutAfter` bytes by the *MidBody behaviours): for answers no head builder would write.
+    QByteArray raw;
+    int dripEveryMs = 0; // when set, after the response one more byte every so often, until the client goes
 
     TestHttpResponse withHeader(const QByteArray& name, const QByteArray& value) const
     {

@@ -38,6 +38,8 @@ QByteArray reasonFor(int status)
 
 QByteArray headOf(const TestHttpResponse& response)
 {
+    if (!response.raw.isEmpty())
+        return {};
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
                       (response.reason.isEmpty() ? reasonFor(response.status) : response.reason) + "\r\n";
     for (const auto& [name, value] : response.headers)
@@ -46,6 +48,12 @@ QByteArray headOf(const TestHttpResponse& response)
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     head += "Connection: close\r\n\r\n";
     return head;
+}
+
+// What follows the head: the raw bytes stand for head and body alike.
+const QByteArray& bodyOf(const TestHttpResponse& response)
+{
+    return response.raw.isEmpty() ? response.body : response.raw;
 }
 
 } // namespace
@@ -137,10 +145,20 @@ void TestHttpServer::dropConnections()
     m_buffers.clear();
 }
 
+int TestHttpServer::openConnections() const
+{
+    int open = 0;
+    for (const QTcpSocket* socket : findChildren<QTcpSocket*>())
+        open += socket->state() == QAbstractSocket::ConnectedState;
+    return open;
+}
+
 void TestHttpServer::accept()
 {
     while (QTcpSocket* socket = m_server->nextPendingConnection()) {
         socket->setParent(this);
+        if (m_default.behaviour == TestHttpResponse::Behaviour::AnswerOnConnect)
+            send(socket, m_default);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
@@ -166,6 +184,10 @@ void TestHttpServer::readFrom(QTcpSocket* socket)
 void TestHttpServer::answer(QTcpSocket* socket, const TestHttpRequest& request)
 {
     m_requests.append(request);
+    if (m_default.behaviour == TestHttpResponse::Behaviour::AnswerOnConnect) {
+        socket->disconnectFromHost(); // answered already
+        return;
+    }
     const QPointer<QTcpSocket> guard(socket);
     if (onRequest)
         onRequest(request);
@@ -198,25 +220,30 @@ void TestHttpServer::send(QTcpSocket* socket, const TestHttpResponse& response)
         reset(socket);
         return;
     case Behaviour::StallMidBody:
-        socket->write(headOf(response) + response.body.left(response.cutAfter));
+        socket->write(headOf(response) + bodyOf(response).left(response.cutAfter));
         return;
     case Behaviour::ResetMidBody:
-        socket->write(headOf(response) + response.body.left(response.cutAfter));
+        socket->write(headOf(response) + bodyOf(response).left(response.cutAfter));
         socket->flush();
         QTimer::singleShot(response.resetDelayMs, socket, [socket] { reset(socket); });
         return;
     case Behaviour::CloseMidBody:
-        socket->write(headOf(response) + response.body.left(response.cutAfter));
+        socket->write(headOf(response) + bodyOf(response).left(response.cutAfter));
         socket->disconnectFromHost();
         return;
     case Behaviour::Answer:
+    case Behaviour::AnswerOnConnect:
         break;
     }
+    const bool keepOpen = response.dripEveryMs > 0 || response.behaviour == Behaviour::AnswerOnConnect;
     if (response.chunkDelayMs <= 0 || response.chunkSize <= 0) {
         // Written apart, so that a large body is shared with the socket's buffer, not copied.
         socket->write(headOf(response));
-        socket->write(response.body);
-        socket->disconnectFromHost(); // after everything written
+        socket->write(bodyOf(response));
+        if (response.dripEveryMs > 0)
+            drip(socket, response.dripEveryMs);
+        else if (!keepOpen)
+            socket->disconnectFromHost(); // after everything written
         return;
     }
     socket->write(headOf(response));
@@ -225,14 +252,28 @@ void TestHttpServer::send(QTcpSocket* socket, const TestHttpResponse& response)
 
 void TestHttpServer::sendPieces(QTcpSocket* socket, const TestHttpResponse& response, qsizetype offset)
 {
-    if (offset >= response.body.size()) {
-        socket->disconnectFromHost();
+    if (offset >= bodyOf(response).size()) {
+        if (response.dripEveryMs > 0)
+            drip(socket, response.dripEveryMs);
+        else if (response.behaviour != TestHttpResponse::Behaviour::AnswerOnConnect)
+            socket->disconnectFromHost();
         return;
     }
     QTimer::singleShot(response.chunkDelayMs, socket, [this, socket, response, offset] {
-        socket->write(response.body.mid(offset, response.chunkSize));
+        socket->write(bodyOf(response).mid(offset, response.chunkSize));
         sendPieces(socket, response, offset + response.chunkSize);
     });
+}
+
+void TestHttpServer::drip(QTcpSocket* socket, int everyMs)
+{
+    // Forever: the timer goes with the socket once the client has gone.
+    auto* timer = new QTimer(socket);
+    connect(timer, &QTimer::timeout, socket, [socket] {
+        if (socket->state() == QAbstractSocket::ConnectedState)
+            socket->write("x");
+    });
+    timer->start(everyMs);
 }
 
 void TestHttpServer::reset(QTcpSocket* socket)

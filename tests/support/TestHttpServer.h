@@ -30,6 +30,8 @@ public:
     QString url(const QString& pathAndQuery) const; // "http(s)://127.0.0.1:PORT" + pathAndQuery
     // Connections accepted so far, TLS handshakes that failed included.
     int connectionCount() const { return m_connections; }
+    // Connections still open from the server's side.
+    int openConnections() const;
 
     // Answers for a target: an exact "/path?query" route wins over a route for its "/path".
     void route(const QByteArray& pathOrTarget, const TestHttpResponse& response);
@@ -64,6 +66,7 @@ private:
     void answer(QTcpSocket* socket, const TestHttpRequest& request);
     void send(QTcpSocket* socket, const TestHttpResponse& response);
     void sendPieces(QTcpSocket* socket, const TestHttpResponse& response, qsizetype offset);
+    static void drip(QTcpSocket* socket, int everyMs);
     static void reset(QTcpSocket* socket);
     TestHttpResponse responseFor(const TestHttpRequest& request) const;
 
