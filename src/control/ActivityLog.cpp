@@ -62,5 +62,9 @@ ActivityLog::ActivityLog(Presentation& presentation, Clock clock, QLocale locale
 
 void ActivityLog::append(const QString& lineText)
 {
-    m_presentation.appendLogLine(logTimeText(m_clock().time(), m_locale) + lineText);
+    // Laying out one unbreakable line costs the window time that grows with the square of its length;
+    // no line the program writes comes near the bound, one from outside data may.
+    const QString text =
+        lineText.size() > MaxLineLength ? lineText.left(MaxLineLength) + QChar(0x2026) : lineText;
+    m_presentation.appendLogLine(logTimeText(m_clock().time(), m_locale) + text);
 }

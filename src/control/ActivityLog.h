@@ -15,6 +15,9 @@ QString logTimeText(const QTime& time, const QLocale& locale);
 class ActivityLog
 {
 public:
+    // A longer line text is cut there and ends with "…".
+    static constexpr qsizetype MaxLineLength = 1000;
+
     ActivityLog(Presentation& presentation, Clock clock = systemClock(), QLocale locale = QLocale::system());
 
     void append(const QString& lineText);

@@ -14,6 +14,8 @@ private slots:
     void timeText_data();
     void timeText();
     void linesTakeTheClockAtEachAppend();
+    void longLinesAreCut_data();
+    void longLinesAreCut();
     void catalogueFitsWindows1250_data();
     void catalogueFitsWindows1250();
 };
@@ -57,6 +59,31 @@ void ActivityLogTest::linesTakeTheClockAtEachAppend()
     QCOMPARE(presentation.log,
              (QStringList{QStringLiteral("9:05:03 Chyba při načítání IP adresy (WSAENetDown)"),
                           QStringLiteral("10:06:04: Spojení bylo odmítnuto vzdáleným počítačem!")}));
+}
+
+void ActivityLogTest::longLinesAreCut_data()
+{
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("shown"); // after the time part
+    QTest::newRow("at the bound") << int(ActivityLog::MaxLineLength)
+                                  << QString(ActivityLog::MaxLineLength, 'x');
+    QTest::newRow("one over") << int(ActivityLog::MaxLineLength + 1)
+                              << QString(ActivityLog::MaxLineLength, 'x') + QChar(0x2026);
+    QTest::newRow("a megabyte") << 1024 * 1024 << QString(ActivityLog::MaxLineLength, 'x') + QChar(0x2026);
+}
+
+void ActivityLogTest::longLinesAreCut()
+{
+    QFETCH(int, length);
+    QFETCH(QString, shown);
+    RecordingPresentation presentation;
+    ActivityLog log(
+        presentation, [] { return QDateTime(QDate(2026, 12, 16), QTime(9, 5, 3)); },
+        QLocale(QLocale::Czech, QLocale::Czechia));
+
+    log.append(QString(length, 'x'));
+
+    QCOMPARE(presentation.logTexts(), QStringList{shown});
 }
 
 void ActivityLogTest::catalogueFitsWindows1250_data()
