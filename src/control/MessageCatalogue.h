@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpdesk/HelpdeskTexts.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -84,32 +86,6 @@ inline const QString InformationNoService =
 inline const QString InformationPorts = QStringLiteral(      // labelPodporaPopis4
     "Pro správný běh programu je nutné povolit odchozí spojení z vnitřní sítě na portech 5501 až 5509.");
 inline const QString CloseButton = QStringLiteral("Zavřít"); // btnZavrit
-
-// What is wrong with the SERVER setting: logged at start-up and shown when switching on, nothing is sent.
-inline const QString ServerBadScheme =
-    QStringLiteral("Nastavení SERVER je chybné: podporováno je jen http:// a https://.");
-inline const QString ServerHasPath = QStringLiteral(
-    "Nastavení SERVER je chybné: smí obsahovat jen název serveru a port, cestu určuje WEB_PREFIX.");
-inline const QString ServerHasUser =
-    QStringLiteral("Nastavení SERVER je chybné: nesmí obsahovat jméno uživatele.");
-inline const QString ServerBadHost = QStringLiteral("Nastavení SERVER je chybné: neplatný název serveru.");
-inline const QString ServerBadPort = QStringLiteral("Nastavení SERVER je chybné: neplatné číslo portu.");
-// Start-up log lines for the optional trust settings; the path or value follows.
-inline const QString LogCaFileUnreadable = QStringLiteral(": Soubor CA_FILE nelze přečíst: ");
-inline const QString LogCaFileEmpty = QStringLiteral(": Soubor CA_FILE neobsahuje žádný certifikát: ");
-inline const QString LogPinInvalid = QStringLiteral(": Hodnota v PIN_SHA256 není otisk SHA-256 v base64: ");
-// Why an encrypted exchange failed, in the error box of a post.
-inline const QString TlsExpired = QStringLiteral("Platnost certifikátu serveru podpory vypršela.");
-inline const QString TlsNotYetValid = QStringLiteral("Certifikát serveru podpory ještě není platný.");
-inline const QString TlsWrongName = QStringLiteral("Certifikát serveru podpory byl vydán pro jiný název.");
-inline const QString TlsUntrusted =
-    QStringLiteral("Certifikát serveru podpory nevydala důvěryhodná certifikační autorita.");
-inline const QString TlsPinMismatch =
-    QStringLiteral("Klíč serveru podpory není ten, který určuje nastavení PIN_SHA256.");
-inline const QString TlsNotSpoken = QStringLiteral("Server podpory nenavázal šifrované spojení (TLS).");
-inline const QString TlsUnverified = QStringLiteral("Certifikát serveru podpory se nepodařilo ověřit.");
-inline const QString TlsInsecureRedirect =
-    QStringLiteral("Server podpory přesměroval na nešifrované spojení, přesměrování bylo odmítnuto.");
 
 // What a screen reader says about the windows beyond their visible texts. Names say what a control
 // is, descriptions what it tells or does.

@@ -1,6 +1,6 @@
 #include "HelpdeskServer.h"
 
-#include "control/MessageCatalogue.h"
+#include "HelpdeskTexts.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "HelpdeskTls.h"
 
-#include "control/MessageCatalogue.h"
+#include "HelpdeskTexts.h"
 
 #include <QCryptographicHash>
 #include <QFile>

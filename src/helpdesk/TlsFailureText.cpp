@@ -1,6 +1,6 @@
 #include "TlsFailureText.h"
 
-#include "control/MessageCatalogue.h"
+#include "HelpdeskTexts.h"
 
 namespace {
 
