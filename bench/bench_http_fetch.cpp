@@ -1,7 +1,10 @@
-// Fetch and scan of bodies of several sizes from a loopback server, against curl fetching the same URLs.
+// Fetch and scan of bodies of several sizes from a loopback server, against curl fetching the same URLs;
+// then the same over TLS with a test authority that both trust. The server closes every connection after
+// its answer, so each exchange pays its own handshake (resumed where the client keeps the session).
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
 #include "helpdesk/WireUrl.h"
+#include "TestCertificates.h"
 #include "TestHttpServer.h"
 
 #include <QCoreApplication>
@@ -61,15 +64,17 @@ QList<double> ourTimes(ScannedFetchClient& client, const ScannedFetch& fetch, in
 }
 
 // curl's own timing of each transfer; the server runs in this process's event loop meanwhile.
-QList<double> curlTimes(const QString& url, int runs)
+QList<double> curlTimes(const QString& url, int runs, const QString& authority)
 {
     QProcess curl;
     curl.setStandardOutputFile(QProcess::nullDevice());
     QEventLoop loop;
     QObject::connect(&curl, &QProcess::finished, &loop, &QEventLoop::quit);
-    curl.start(QStringLiteral("curl"),
-               {QStringLiteral("-s"), QStringLiteral("-w"), QStringLiteral("%{stderr}%{time_total}\\n"),
-                url + QStringLiteral("?run=[1-%1]").arg(runs)});
+    QStringList arguments{QStringLiteral("-s"), QStringLiteral("-w"),
+                          QStringLiteral("%{stderr}%{time_total}\\n")};
+    if (!authority.isEmpty())
+        arguments << QStringLiteral("--cacert") << authority;
+    curl.start(QStringLiteral("curl"), arguments << url + QStringLiteral("?run=[1-%1]").arg(runs));
     loop.exec();
     QList<double> times;
     for (const QByteArray& line : curl.readAllStandardError().split('\n'))
@@ -108,39 +113,44 @@ QList<double> socketTimes(const QUrl& url, qsizetype size, int runs, bool& corre
 
 constexpr int Blocks = 10;
 
-} // namespace
+const QList<Case> cases = {
+    {"4 KiB", "/4k", 4 * 1024, 100},
+    {"1 MiB", "/1m", 1024 * 1024, 30},
+    {"8 MiB - 1 KiB", "/8m", 8 * 1024 * 1024 - 1024, 8},
+};
 
-int main(int argc, char** argv)
+// The server gets a thread of its own, so that neither client shares one with it.
+class ServerThread
 {
-    QCoreApplication app(argc, argv);
-    const QList<Case> cases = {
-        {"4 KiB", "/4k", 4 * 1024, 100},
-        {"1 MiB", "/1m", 1024 * 1024, 30},
-        {"8 MiB - 1 KiB", "/8m", 8 * 1024 * 1024 - 1024, 8},
-    };
-    // The server gets a thread of its own, so that neither client shares one with it.
-    QThread serverThread;
-    serverThread.start();
-    auto* serverObject = new TestHttpServer;
-    TestHttpServer& server = *serverObject;
-    for (const Case& c : cases)
-        server.route(c.path, TestHttpResponse::ok(bodyOf(c.size)));
-    serverObject->moveToThread(&serverThread);
-    QObject::connect(&serverThread, &QThread::finished, serverObject, &QObject::deleteLater);
-    const auto network = makeHelpdeskNetwork();
-    ScannedFetchClient client(*network);
+public:
+    explicit ServerThread(TestHttpServer* server) : m_server(server)
+    {
+        m_thread.start();
+        for (const Case& c : cases)
+            server->route(c.path, TestHttpResponse::ok(bodyOf(c.size)));
+        server->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, server, &QObject::deleteLater);
+    }
+    ~ServerThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ServerThread(const ServerThread&) = delete;
+    ServerThread& operator=(const ServerThread&) = delete;
+    const TestHttpServer& server() const { return *m_server; }
 
-    QTextStream out(stdout);
-    // Milliseconds per fetch: the best is the least disturbed by other load, the median the typical.
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-               .arg(QStringLiteral("body"), -14)
-               .arg(QStringLiteral("client"), -26)
-               .arg(QStringLiteral("runs"), 5)
-               .arg(QStringLiteral("best"), 8)
-               .arg(QStringLiteral("median"), 8)
-               .arg(QStringLiteral("x curl (best, median)"), 22);
+private:
+    QThread m_thread;
+    TestHttpServer* m_server;
+};
+
+// One table block per case; authority is empty for plain HTTP. Returns false when a fetch failed.
+bool runCases(QTextStream& out, const TestHttpServer& server, ScannedFetchClient& client,
+              const QString& authority, const QStringList& only)
+{
+    const bool tls = !authority.isEmpty();
     bool correct = true;
-    const QStringList only = app.arguments().mid(1); // e.g. "/8m": run only these cases
     for (const Case& c : cases) {
         if (!only.isEmpty() && !only.contains(QString::fromLatin1(c.path)))
             continue;
@@ -148,18 +158,19 @@ int main(int argc, char** argv)
         const ScannedFetch fetch{wireUrl(url), {"<begin>", "<operators>", "</operators>"}};
         ourTimes(client, fetch, 2, correct); // warm-up
         // Blocks of each, in turn going first, so a change in the machine's load meanwhile weighs on all
-        // of them alike.
+        // of them alike. The bare socket speaks no TLS, so https has two contenders.
+        const int contenders = tls ? 2 : 3;
         QList<double> ourRuns;
         QList<double> curlRuns;
         QList<double> socketRuns;
         for (int block = 0; block < Blocks; ++block) {
-            for (int turn = 0; turn < 3; ++turn) {
-                switch ((block + turn) % 3) {
+            for (int turn = 0; turn < contenders; ++turn) {
+                switch ((block + turn) % contenders) {
                 case 0:
                     ourRuns += ourTimes(client, fetch, c.runs, correct);
                     break;
                 case 1:
-                    curlRuns += curlTimes(url, c.runs);
+                    curlRuns += curlTimes(url, c.runs, authority);
                     break;
                 default:
                     socketRuns += socketTimes(QUrl(url), c.size, c.runs, correct);
@@ -167,10 +178,11 @@ int main(int argc, char** argv)
             }
         }
         const Figures curl = figuresOf(curlRuns);
+        const QString body = QString::fromLatin1(c.name) + (tls ? QStringLiteral(" https") : QString());
         const auto row = [&](const QString& name, const QList<double>& runs) {
             const Figures figures = figuresOf(runs);
             out << QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-                       .arg(QString::fromLatin1(c.name), -14)
+                       .arg(body, -14)
                        .arg(name, -26)
                        .arg(runs.size(), 5)
                        .arg(figures.best, 8, 'f', 3)
@@ -180,11 +192,48 @@ int main(int argc, char** argv)
         };
         row(QStringLiteral("fetch and scan (ours)"), ourRuns);
         row(QStringLiteral("curl"), curlRuns);
-        row(QStringLiteral("bare QTcpSocket, no scan"), socketRuns);
+        if (!tls)
+            row(QStringLiteral("bare QTcpSocket, no scan"), socketRuns);
         out.flush();
     }
-    serverThread.quit();
-    serverThread.wait();
+    return correct;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTextStream out(stdout);
+    // Milliseconds per fetch: the best is the least disturbed by other load, the median the typical.
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+               .arg(QStringLiteral("body"), -14)
+               .arg(QStringLiteral("client"), -26)
+               .arg(QStringLiteral("runs"), 5)
+               .arg(QStringLiteral("best"), 8)
+               .arg(QStringLiteral("median"), 8)
+               .arg(QStringLiteral("x curl (best, median)"), 22);
+    const QStringList only = app.arguments().mid(1); // e.g. "/8m": run only these cases
+    bool correct = true;
+    {
+        const ServerThread plain(new TestHttpServer);
+        const auto network = makeHelpdeskNetwork();
+        ScannedFetchClient client(*network);
+        correct = runCases(out, plain.server(), client, {}, only) && correct;
+    }
+    TestCertificates certificates;
+    if (!certificates.make()) {
+        std::fprintf(stderr, "no https rows: openssl could not make the test certificates\n");
+        return correct ? 0 : 1;
+    }
+    {
+        const ServerThread secure(
+            new TestHttpServer(certificates.serverConfiguration(TestCertificates::Kind::Valid)));
+        const auto network = makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs,
+                                                 HelpdeskTls::load(certificates.authorityFile(), {}));
+        ScannedFetchClient client(*network);
+        correct = runCases(out, secure.server(), client, certificates.authorityFile(), only) && correct;
+    }
     if (!correct) {
         std::fprintf(stderr, "a fetch did not find its text\n");
         return 1;

@@ -12,6 +12,10 @@ devserver_url=""
 devserver_viewer=""
 devserver_port=""
 devserver_token=""
+# Set by make_tls_files: the development server then speaks TLS, and curl and Telvora trust this authority.
+devserver_ca=""
+devserver_tls_args=()
+curl_tls=()
 telvora_exe=""
 telvora_pid=""
 main_window=""
@@ -85,12 +89,38 @@ devserver_ready() {
   [ "$(wc -l <"$session_dir/devserver.out")" -ge 3 ]
 }
 
-# start_devserver HTTP_PORT VIEWER_PORT: starts the development server on loopback (0: any free port).
-# Returns the server's exit code when it ends before listening (1: a port is taken).
+# make_tls_files DIR: a throw-away certificate authority and a server certificate for 127.0.0.1 and
+# localhost, made anew in DIR on every call; start_devserver then serves HTTPS with them.
+make_tls_files() {
+  local dir=$1
+  mkdir -p "$dir"
+  rm -f "$dir"/authority.* "$dir"/server.*
+  local curve=(-newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes)
+  openssl req -x509 "${curve[@]}" -keyout "$dir/authority.key" -out "$dir/authority.pem" -days 30 \
+    -subj "/CN=Telvora development authority" -addext "basicConstraints=critical,CA:TRUE" \
+    -addext "keyUsage=critical,keyCertSign,cRLSign" 2>"$dir/openssl.log" ||
+    die "openssl could not make the certificate authority: $(cat "$dir/openssl.log")"
+  openssl req -new "${curve[@]}" -keyout "$dir/server.key" -out "$dir/server.csr" -subj "/CN=localhost" \
+    2>"$dir/openssl.log" || die "openssl could not make the server key: $(cat "$dir/openssl.log")"
+  printf 'subjectAltName=DNS:localhost,IP:127.0.0.1\nbasicConstraints=CA:FALSE\nextendedKeyUsage=serverAuth\n' \
+    >"$dir/server.ext"
+  openssl x509 -req -in "$dir/server.csr" -CA "$dir/authority.pem" -CAkey "$dir/authority.key" \
+    -set_serial "0x$(openssl rand -hex 8)" -days 30 -extfile "$dir/server.ext" -out "$dir/server.pem" \
+    2>"$dir/openssl.log" || die "openssl could not sign the server certificate: $(cat "$dir/openssl.log")"
+  # Only the server needs the keys; nobody else on the machine should read them.
+  chmod 600 "$dir/authority.key" "$dir/server.key"
+  devserver_ca=$dir/authority.pem
+  devserver_tls_args=(--tls-cert "$dir/server.pem" --tls-key "$dir/server.key")
+  curl_tls=(--cacert "$devserver_ca")
+}
+
+# start_devserver HTTP_PORT VIEWER_PORT: starts the development server on loopback (0: any free port),
+# over TLS after make_tls_files. Returns the server's exit code when it ends before listening (1: a port
+# is taken).
 start_devserver() {
   : >"$session_dir/devserver.out"
   "$bin/helpdesk-devserver" --host 127.0.0.1 --port "$1" --viewer-port "$2" --prefix /helpdesk/ \
-    >"$session_dir/devserver.out" 2>"$session_dir/devserver.log" &
+    "${devserver_tls_args[@]}" >"$session_dir/devserver.out" 2>"$session_dir/devserver.log" &
   local pid=$! deadline=$((SECONDS + 15)) status=0
   until devserver_ready; do
     if ! kill -0 "$pid" 2>/dev/null; then
@@ -110,15 +140,13 @@ start_devserver() {
 
 # write_ini FILE: the settings that point Telvora at the running development server.
 write_ini() {
-  cat >"$1" <<EOF
-$ini_marker
-[CONNECTION]
-SERVER=127.0.0.1:$devserver_port
-WEB_PREFIX=/helpdesk/
-[TIMER]
-CONNECT=1000
-OPERATORS=2000
-EOF
+  local server=127.0.0.1:$devserver_port
+  [ -z "$devserver_ca" ] || server=https://$server
+  {
+    printf '%s\n[CONNECTION]\nSERVER=%s\n' "$ini_marker" "$server"
+    [ -z "$devserver_ca" ] || printf 'CA_FILE=%s\n' "$devserver_ca"
+    printf 'WEB_PREFIX=/helpdesk/\n[TIMER]\nCONNECT=1000\nOPERATORS=2000\n'
+  } >"$1"
 }
 
 # A copy of Telvora of this session's own, with its own INI beside it, so that build/bin/telvora.ini is
@@ -193,7 +221,7 @@ screenshot() {
 }
 
 api_state() {
-  curl --silent --show-error --fail-with-body --max-time 5 "${devserver_url}api/state"
+  curl --silent --show-error --fail-with-body --max-time 5 "${curl_tls[@]}" "${devserver_url}api/state"
 }
 
 # api_post ACTION FIELD=VALUE...
@@ -204,7 +232,8 @@ api_post() {
     args+=(--data-urlencode "$field")
   done
   local reply
-  reply=$(curl --silent --show-error --fail-with-body --max-time 5 "${args[@]}" "${devserver_url}api/$action") || {
+  reply=$(curl --silent --show-error --fail-with-body --max-time 5 "${curl_tls[@]}" "${args[@]}" \
+    "${devserver_url}api/$action") || {
     echo "POST /api/$action $*: $reply" >&2
     return 1
   }

@@ -3,10 +3,12 @@
 #include "DevServerProcess.h"
 #include "HttpTestClient.h"
 #include "SupportRig.h"
+#include "TestCertificates.h"
 #include "ui/QtDialogs.h"
 #include "ui/TformMain.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMessageBox>
@@ -18,14 +20,17 @@ namespace MC = MessageCatalogue;
 
 // The whole support cycle as a user and an operator live it: the real window and message boxes,
 // the real development helpdesk server with its operator API, and the stand-in remote-control
-// server connecting to the server's viewer.
+// server connecting to the server's viewer. A row tagged "https" runs it over TLS, with the server's
+// certificate issued by a test authority that the settings name as CA_FILE.
 class DevServerCycleTest : public QObject
 {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
+    void acceptedRequestConnectsAndEndsWithTheOperator_data();
     void acceptedRequestConnectsAndEndsWithTheOperator();
     void refusedRequestSwitchesOff();
     void userSwitchesOffWhileWaiting();
@@ -44,15 +49,35 @@ private:
     std::unique_ptr<TformMain> m_window;
     std::unique_ptr<QtDialogs> m_dialogs;
     std::unique_ptr<SupportComponents> m_components;
+    TestCertificates m_certificates;
 };
+
+void DevServerCycleTest::initTestCase()
+{
+    QVERIFY(m_certificates.make());
+    QFile authority(m_certificates.authorityFile());
+    QVERIFY(authority.open(QIODevice::ReadOnly));
+    // The operator's side trusts the test authority too; verification stays on for both.
+    m_http.setAuthorities(QSslCertificate::fromData(authority.readAll()));
+}
 
 void DevServerCycleTest::init()
 {
+    using Kind = TestCertificates::Kind;
+    const bool tls = QLatin1String(QTest::currentDataTag()) == QLatin1String("https");
     m_server = std::make_unique<DevServerProcess>();
-    QVERIFY2(m_server->start(), qPrintable(m_server->errorOutput()));
+    const QStringList arguments =
+        tls ? QStringList{QStringLiteral("--tls-cert"), m_certificates.certificateFile(Kind::Valid),
+                          QStringLiteral("--tls-key"), m_certificates.keyFile(Kind::Valid)}
+            : QStringList{};
+    QVERIFY2(m_server->start(arguments), qPrintable(m_server->errorOutput()));
 
-    const ConnectionSettings settings =
+    ConnectionSettings settings =
         rigSettings(QStringLiteral("127.0.0.1:%1").arg(m_server->httpPort()), 100, 100);
+    if (tls) {
+        settings.serverHost = QStringLiteral("https://127.0.0.1:%1").arg(m_server->httpPort());
+        settings.tls = HelpdeskTls::load(m_certificates.authorityFile(), {});
+    }
 
     m_window = std::make_unique<TformMain>();
     m_dialogs = std::make_unique<QtDialogs>();
@@ -114,8 +139,18 @@ void DevServerCycleTest::verifyNothingLeftWaiting()
              qPrintable(request[QStringLiteral("state")].toString()));
 }
 
+void DevServerCycleTest::acceptedRequestConnectsAndEndsWithTheOperator_data()
+{
+    // init() starts the server before the test function runs, so it goes by the tag.
+    QTest::addColumn<bool>("tls");
+    QTest::newRow("http") << false;
+    QTest::newRow("https") << true;
+}
+
 void DevServerCycleTest::acceptedRequestConnectsAndEndsWithTheOperator()
 {
+    QFETCH(bool, tls);
+    QCOMPARE(m_server->scheme(), tls ? QStringLiteral("https") : QStringLiteral("http"));
     switchOnWithConsent();
     const QString id = m_window->connectionId();
     QCOMPARE(onlyRequest()[QStringLiteral("id")].toString(), id);

@@ -124,6 +124,16 @@ QString TestCertificates::authorityFile() const
     return path(QStringLiteral("authority.pem"));
 }
 
+QString TestCertificates::certificateFile(Kind kind) const
+{
+    return path(nameOf(kind) + QStringLiteral(".pem"));
+}
+
+QString TestCertificates::keyFile(Kind kind) const
+{
+    return path(nameOf(kind) + QStringLiteral(".key"));
+}
+
 QSslConfiguration TestCertificates::serverConfiguration(Kind kind) const
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();

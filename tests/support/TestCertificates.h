@@ -23,6 +23,9 @@ public:
     QString authorityFile() const; // the test authority, PEM
     QString dir() const { return m_dir.path(); }
     QSslConfiguration serverConfiguration(Kind kind) const;
+    // The PEM files behind serverConfiguration, for servers in processes of their own.
+    QString certificateFile(Kind kind) const;
+    QString keyFile(Kind kind) const;
     // The base64 SHA-256 of the server key's SubjectPublicKeyInfo, as openssl computes it.
     QByteArray serverKeyPin(Kind kind) const;
 

@@ -34,11 +34,12 @@ bool DevServerProcess::start(const QStringList& arguments, const QProcessEnviron
     m_errorOutput = QString::fromUtf8(m_process.readAllStandardError());
     const QStringList lines = QString::fromUtf8(output).split(u'\n');
     const auto listening =
-        QRegularExpression(QStringLiteral("^listening http://[^/]+:(\\d+)/$")).match(lines.value(0));
+        QRegularExpression(QStringLiteral("^listening (https?)://[^/]+:(\\d+)/$")).match(lines.value(0));
     const auto viewer = QRegularExpression(QStringLiteral("^viewer (\\S+)::(\\d+)$")).match(lines.value(1));
     if (!listening.hasMatch() || !viewer.hasMatch())
         return false;
-    m_httpPort = listening.captured(1).toUShort();
+    m_scheme = listening.captured(1);
+    m_httpPort = listening.captured(2).toUShort();
     m_viewerPort = viewer.captured(2).toUShort();
     m_viewerLine = viewer.captured(1) + QStringLiteral("::") + viewer.captured(2);
     return m_httpPort != 0 && m_viewerPort != 0;
@@ -60,5 +61,5 @@ int DevServerProcess::stop()
 
 QUrl DevServerProcess::url(const QString& path) const
 {
-    return QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(m_httpPort).arg(path));
+    return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(m_scheme).arg(m_httpPort).arg(path));
 }

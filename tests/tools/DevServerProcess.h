@@ -27,12 +27,14 @@ public:
     QUrl url(const QString& path) const;
     QUrl script(const QString& name) const { return url(QStringLiteral("/helpdesk/") + name); }
     quint16 httpPort() const { return m_httpPort; }
+    QString scheme() const { return m_scheme; } // https when it serves TLS
     quint16 viewerPort() const { return m_viewerPort; }
     QString viewerLine() const { return m_viewerLine; }
     QString errorOutput() const { return m_errorOutput; }
 
 private:
     QProcess m_process;
+    QString m_scheme = QStringLiteral("http");
     quint16 m_httpPort = 0;
     quint16 m_viewerPort = 0;
     QString m_viewerLine;

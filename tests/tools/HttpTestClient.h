@@ -5,6 +5,7 @@
 #include <QList>
 #include <QNetworkAccessManager>
 #include <QPair>
+#include <QSslCertificate>
 #include <QUrl>
 
 struct HttpResult
@@ -23,7 +24,7 @@ struct HttpResult
     }
 };
 
-// Plain HTTP over loopback, one exchange at a time; redirects are not followed so that 303 shows.
+// HTTP or HTTPS over loopback, one exchange at a time; redirects are not followed so that 303 shows.
 class HttpTestClient
 {
 public:
@@ -37,9 +38,12 @@ public:
     QJsonObject json(const QUrl& url);
 
     static QByteArray formBody(const QList<QPair<QString, QString>>& fields);
+    // Authorities trusted for https besides the system's (verification stays on).
+    void setAuthorities(const QList<QSslCertificate>& authorities) { m_authorities = authorities; }
 
 private:
     HttpResult run(const QByteArray& method, const QUrl& url, const QByteArray& body, const Headers& headers);
 
     QNetworkAccessManager m_network;
+    QList<QSslCertificate> m_authorities;
 };

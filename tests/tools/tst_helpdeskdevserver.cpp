@@ -1,6 +1,8 @@
 #include "DevServerProcess.h"
 #include "HttpTestClient.h"
+#include "TestCertificates.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -35,6 +37,7 @@ class HelpdeskDevServerTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -56,6 +59,8 @@ private slots:
     void refusedOptions_data();
     void refusedOptions();
     void passwordGuardsConsoleButNotScripts();
+    void tlsServesScriptsAndConsole_data();
+    void tlsServesScriptsAndConsole();
 
 private:
     QString addRequest(const QByteArray& body = addBody());
@@ -69,7 +74,13 @@ private:
 
     std::unique_ptr<DevServerProcess> m_server;
     HttpTestClient m_http;
+    TestCertificates m_certificates;
 };
+
+void HelpdeskDevServerTest::initTestCase()
+{
+    QVERIFY(m_certificates.make());
+}
 
 void HelpdeskDevServerTest::init()
 {
@@ -401,6 +412,24 @@ void HelpdeskDevServerTest::refusedOptions_data()
     QTest::newRow("port out of range") << QStringList{"--port", "70000"} << "ports";
     QTest::newRow("prefix without slash") << QStringList{"--prefix", "helpdesk/"} << "--prefix";
     QTest::newRow("stray argument") << QStringList{"extra"} << "extra";
+
+    using Kind = TestCertificates::Kind;
+    const QString cert = m_certificates.certificateFile(Kind::Valid);
+    const QString key = m_certificates.keyFile(Kind::Valid);
+    QTest::newRow("any address, password, no TLS")
+        << QStringList{"--host", "0.0.0.0", "--password", "s3cret"} << "without TLS";
+    QTest::newRow("outside address, password, key without certificate")
+        << QStringList{"--host", "192.0.2.1", "--password", "s3cret", "--tls-key", key} << "go together";
+    QTest::newRow("certificate without key") << QStringList{"--tls-cert", cert} << "go together";
+    QTest::newRow("certificate file missing")
+        << QStringList{"--tls-cert", m_certificates.dir() + "/absent.pem", "--tls-key", key}
+        << "--tls-cert: cannot read";
+    QTest::newRow("key file missing")
+        << QStringList{"--tls-cert", cert, "--tls-key", m_certificates.dir()} << "--tls-key: cannot read";
+    QTest::newRow("key given as certificate")
+        << QStringList{"--tls-cert", key, "--tls-key", key} << "--tls-cert: no PEM certificate";
+    QTest::newRow("certificate given as key")
+        << QStringList{"--tls-cert", cert, "--tls-key", cert} << "--tls-key: no unencrypted PEM private key";
 }
 
 void HelpdeskDevServerTest::refusedOptions()
@@ -426,7 +455,9 @@ void HelpdeskDevServerTest::passwordGuardsConsoleButNotScripts()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("HELPDESK_DEVSERVER_PASSWORD"), QStringLiteral("s3cret"));
     DevServerProcess guarded;
-    QVERIFY2(guarded.start({QStringLiteral("--host"), QStringLiteral("0.0.0.0")}, environment),
+    QVERIFY2(guarded.start(
+                 {QStringLiteral("--host"), QStringLiteral("0.0.0.0"), QStringLiteral("--allow-cleartext")},
+                 environment),
              qPrintable(guarded.errorOutput()));
 
     const HttpResult denied = m_http.get(guarded.url(QStringLiteral("/")));
@@ -452,6 +483,71 @@ void HelpdeskDevServerTest::passwordGuardsConsoleButNotScripts()
     QCOMPARE(guardedState[QStringLiteral("requests")].toArray().at(0)[QStringLiteral("id")].toString(),
              QString::fromLatin1(added.body));
     QCOMPARE(guarded.stop(), 0);
+}
+
+void HelpdeskDevServerTest::tlsServesScriptsAndConsole_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+
+    QTest::newRow("loopback") << QStringList{};
+    // TLS and a password: the console password no longer crosses the network in clear.
+    QTest::newRow("any address with password") << QStringList{"--host", "0.0.0.0", "--password", "s3cret"};
+}
+
+void HelpdeskDevServerTest::tlsServesScriptsAndConsole()
+{
+    QFETCH(QStringList, arguments);
+    using Kind = TestCertificates::Kind;
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("HELPDESK_DEVSERVER_PASSWORD"));
+    DevServerProcess secure;
+    QVERIFY2(secure.start(arguments + QStringList{"--tls-cert", m_certificates.certificateFile(Kind::Valid),
+                                                  "--tls-key", m_certificates.keyFile(Kind::Valid)},
+                          environment),
+             qPrintable(secure.errorOutput()));
+    QCOMPARE(secure.scheme(), QStringLiteral("https"));
+
+    // Without the test authority the client's verification refuses the server: no answer at all.
+    QCOMPARE(m_http.post(secure.script(QStringLiteral("request_add.php")), addBody()).status, 0);
+    // Plain HTTP on the TLS port gets no HTTP answer either.
+    QUrl plain = secure.script(QStringLiteral("active_ops.php"));
+    plain.setScheme(QStringLiteral("http"));
+    QCOMPARE(m_http.get(plain).status, 0);
+
+    HttpTestClient client;
+    QFile authority(m_certificates.authorityFile());
+    QVERIFY(authority.open(QIODevice::ReadOnly));
+    client.setAuthorities(QSslCertificate::fromData(authority.readAll()));
+    const HttpResult added = client.post(secure.script(QStringLiteral("request_add.php")), addBody());
+    QCOMPARE(added.status, 200);
+    const QString id = QString::fromLatin1(added.body);
+    QVERIFY2(QRegularExpression(QStringLiteral("^[A-Za-z0-9_-]{22,}$")).match(id).hasMatch(), qPrintable(id));
+    QUrl confirmUrl = secure.script(QStringLiteral("request_confirm.php"));
+    confirmUrl.setQuery(QStringLiteral("id=") + id);
+    QCOMPARE(client.get(confirmUrl).body, QByteArray("<begin><parametry></parametry>"));
+
+    // The console and its API over the same TLS port, behind the password where there is one.
+    HttpTestClient::Headers authorization;
+    if (arguments.contains(QStringLiteral("--password")))
+        authorization = {{"Authorization", "Basic " + QByteArray("op:s3cret").toBase64()}};
+    QCOMPARE(client.get(secure.url(QStringLiteral("/")), authorization).status, 200);
+    const HttpResult stateReply = client.get(secure.url(QStringLiteral("/api/state")), authorization);
+    QCOMPARE(stateReply.status, 200);
+    const QString token =
+        QJsonDocument::fromJson(stateReply.body).object()[QStringLiteral("token")].toString();
+    QCOMPARE(client
+                 .postForm(secure.url(QStringLiteral("/api/accept")),
+                           {{QStringLiteral("token"), token}, {QStringLiteral("id"), id}}, authorization)
+                 .status,
+             200);
+    const QByteArray answer = client.get(confirmUrl).body;
+    QVERIFY2(answer.startsWith("<begin><parametry>ok;" + secure.viewerLine().toLatin1() + '/'),
+             answer.constData());
+    QCOMPARE(
+        client.post(secure.script(QStringLiteral("request_delete_id.php")), "id=" + id.toLatin1()).status,
+        200);
+    QCOMPARE(secure.stop(), 0);
 }
 
 QTEST_GUILESS_MAIN(HelpdeskDevServerTest)

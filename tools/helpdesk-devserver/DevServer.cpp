@@ -15,7 +15,8 @@ HttpLimits DevServer::limits(const ServerOptions& options)
 DevServer::DevServer(const ServerOptions& options, QObject* parent)
     : QObject(parent), m_options(options), m_store(options.expireAfterMs), m_viewer(options.timeoutMs),
       m_guard(options.password), m_helpdesk(m_store, options.prefix),
-      m_http(limits(options), [this](const HttpRequest& request) { return dispatch(request); })
+      m_http(
+          limits(options), [this](const HttpRequest& request) { return dispatch(request); }, options.tls)
 {
     connect(&m_viewer, &ViewerListener::greetingReceived, this, &DevServer::linkViewer);
     connect(&m_viewer, &ViewerListener::sessionEnded, this,

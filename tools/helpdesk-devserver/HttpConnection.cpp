@@ -2,6 +2,7 @@
 
 #include "HttpReplies.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 #include <sys/socket.h>
 
@@ -32,9 +33,20 @@ HttpConnection::HttpConnection(QTcpSocket* socket, const HttpLimits& limits, con
         else
             process();
     });
+    // Under TLS the encrypted bytes leave later than the plain ones are taken.
+    if (auto* tls = qobject_cast<QSslSocket*>(m_socket)) {
+        connect(tls, &QSslSocket::encryptedBytesWritten, this, [this] {
+            if (m_phase == Phase::Closing)
+                closeWhenFlushed();
+        });
+    }
     connect(m_socket, &QTcpSocket::disconnected, this, &HttpConnection::closed);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this] {
-        if (m_socket->state() != QAbstractSocket::ConnectedState)
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // A failed TLS handshake (a client speaking plain HTTP, say) leaves nothing to talk about.
+        if (error == QAbstractSocket::SslHandshakeFailedError || error == QAbstractSocket::SslInternalError ||
+            error == QAbstractSocket::SslInvalidUserDataError)
+            abort();
+        else if (m_socket->state() != QAbstractSocket::ConnectedState)
             emit closed();
     });
     if (m_socket->bytesAvailable() > 0)
@@ -252,7 +264,8 @@ void HttpConnection::refuse(HttpResponse::Status status, const QByteArray& messa
 
 void HttpConnection::closeWhenFlushed()
 {
-    if (m_shutDown || m_socket->bytesToWrite() > 0)
+    const auto* tls = qobject_cast<QSslSocket*>(m_socket);
+    if (m_shutDown || m_socket->bytesToWrite() > 0 || (tls && tls->encryptedBytesToWrite() > 0))
         return;
     // Half-close: the peer reads our answer and its end of stream, while we drop what it still sends.
     m_shutDown = true;

@@ -1,10 +1,29 @@
 #include "HttpServer.h"
 
+#include <QSslSocket>
 #include <QTcpSocket>
 
-HttpServer::HttpServer(const HttpLimits& limits, const HttpConnection::Handler& handler, QObject* parent)
+void AcceptingServer::incomingConnection(qintptr descriptor)
+{
+    if (!m_tls) {
+        QTcpServer::incomingConnection(descriptor);
+        return;
+    }
+    auto* socket = new QSslSocket(this);
+    if (!socket->setSocketDescriptor(descriptor)) {
+        delete socket;
+        return;
+    }
+    socket->setSslConfiguration(*m_tls);
+    socket->startServerEncryption();
+    addPendingConnection(socket);
+}
+
+HttpServer::HttpServer(const HttpLimits& limits, const HttpConnection::Handler& handler,
+                       const std::optional<QSslConfiguration>& tls, QObject* parent)
     : QObject(parent), m_limits(limits), m_handler(handler)
 {
+    m_server.setTls(tls);
     connect(&m_server, &QTcpServer::newConnection, this, &HttpServer::acceptPending);
 }
 

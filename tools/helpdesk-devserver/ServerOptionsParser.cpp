@@ -1,6 +1,10 @@
 #include "ServerOptionsParser.h"
 
 #include <QCommandLineParser>
+#include <QFile>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 
 namespace {
 
@@ -26,6 +30,62 @@ std::optional<int> millisecondsValue(const QString& text)
 ServerOptionsResult refused(const QString& message)
 {
     return {std::nullopt, message, 2};
+}
+
+// The file's bytes, or an error text naming the option and the file.
+std::optional<QByteArray> fileBytes(const QString& option, const QString& path, QString& error)
+{
+    QFile file(path);
+    // A bound against reading a device or a huge file by mistake; PEM chains are a few kilobytes.
+    constexpr qint64 maxPemBytes = 1024 * 1024;
+    if (!file.open(QIODevice::ReadOnly) || file.size() > maxPemBytes) {
+        error = QStringLiteral("%1: cannot read %2").arg(option, path);
+        return std::nullopt;
+    }
+    return file.read(maxPemBytes);
+}
+
+// The server's TLS setup from a PEM certificate chain (server first) and its PEM private key.
+std::optional<QSslConfiguration> tlsConfiguration(const QString& certPath, const QString& keyPath,
+                                                  QString& error)
+{
+    if (!QSslSocket::supportsSsl()) {
+        error = QStringLiteral("TLS is not available: %1").arg(QSslSocket::sslLibraryVersionString());
+        return std::nullopt;
+    }
+    const auto certBytes = fileBytes(QStringLiteral("--tls-cert"), certPath, error);
+    if (!certBytes)
+        return std::nullopt;
+    const auto keyBytes = fileBytes(QStringLiteral("--tls-key"), keyPath, error);
+    if (!keyBytes)
+        return std::nullopt;
+    const QList<QSslCertificate> chain = QSslCertificate::fromData(*certBytes, QSsl::Pem);
+    if (chain.isEmpty() || chain.first().isNull()) {
+        error = QStringLiteral("--tls-cert: no PEM certificate in %1").arg(certPath);
+        return std::nullopt;
+    }
+    QSslKey key;
+    for (const QSsl::KeyAlgorithm algorithm : {QSsl::Ec, QSsl::Rsa, QSsl::Dsa}) {
+        key = QSslKey(*keyBytes, algorithm, QSsl::Pem, QSsl::PrivateKey);
+        if (!key.isNull())
+            break;
+    }
+    if (key.isNull()) {
+        error = QStringLiteral("--tls-key: no unencrypted PEM private key in %1").arg(keyPath);
+        return std::nullopt;
+    }
+    if (key.algorithm() != chain.first().publicKey().algorithm()) {
+        error = QStringLiteral("--tls-key: the key in %1 does not belong to the certificate in %2")
+                    .arg(keyPath, certPath);
+        return std::nullopt;
+    }
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.setLocalCertificateChain(chain);
+    configuration.setPrivateKey(key);
+    configuration.setProtocol(QSsl::TlsV1_2OrLater);
+    // Clients are not asked for certificates; the console has its password.
+    configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    return configuration;
 }
 
 } // namespace
@@ -69,8 +129,22 @@ ServerOptionsResult ServerOptionsParser::parse(const QStringList& arguments,
         QStringLiteral("max-connections"),
         QStringLiteral("Open HTTP connections at most; the one idle longest makes room (default 200)."),
         QStringLiteral("count"), QStringLiteral("200"));
+    const QCommandLineOption certOption(
+        QStringLiteral("tls-cert"),
+        QStringLiteral(
+            "PEM certificate (chain, server first): serve the scripts and the console over HTTPS."),
+        QStringLiteral("file"));
+    const QCommandLineOption keyOption(QStringLiteral("tls-key"),
+                                       QStringLiteral("PEM private key of --tls-cert, unencrypted."),
+                                       QStringLiteral("file"));
+    const QCommandLineOption cleartextOption(
+        QStringLiteral("allow-cleartext"),
+        QStringLiteral(
+            "Allow a non-loopback --host without TLS. Not recommended: the operator password, "
+            "the requests and the answers then cross the network readable by anyone on the path."));
     parser.addOptions({helpOption, hostOption, portOption, prefixOption, viewerOption, passwordOption,
-                       timeoutOption, expireOption, connectionsOption});
+                       timeoutOption, expireOption, connectionsOption, certOption, keyOption,
+                       cleartextOption});
 
     if (!parser.parse(arguments))
         return refused(parser.errorText());
@@ -114,6 +188,21 @@ ServerOptionsResult ServerOptionsParser::parse(const QStringList& arguments,
         return refused(QStringLiteral("refusing to listen on %1 without an operator password: "
                                       "give --password or set %2, or listen on 127.0.0.1")
                            .arg(options.host.toString(), QLatin1String(passwordVariable)));
+    }
+
+    if (parser.isSet(certOption) != parser.isSet(keyOption))
+        return refused(QStringLiteral("--tls-cert and --tls-key go together"));
+    if (parser.isSet(certOption)) {
+        QString error;
+        options.tls = tlsConfiguration(parser.value(certOption), parser.value(keyOption), error);
+        if (!options.tls)
+            return refused(error);
+    }
+    if (!options.host.isLoopback() && !options.tls && !parser.isSet(cleartextOption)) {
+        return refused(QStringLiteral("refusing to listen on %1 without TLS: the operator password would "
+                                      "cross the network in clear; give --tls-cert and --tls-key "
+                                      "(or, not recommended, --allow-cleartext)")
+                           .arg(options.host.toString()));
     }
     return {options, {}, 0};
 }

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <QHostAddress>
+#include <QSslConfiguration>
 #include <QString>
 #include <QStringList>
 
@@ -15,6 +16,8 @@ struct ServerOptions
     int timeoutMs = 10000;     // idle connection, request in transit, viewer greeting
     int expireAfterMs = 60000; // a waiting request nobody polled
     int maxConnections = 200;  // open HTTP connections
+    // Set when --tls-cert and --tls-key were given: the scripts and the console are served over HTTPS.
+    std::optional<QSslConfiguration> tls;
 };
 
 struct ServerOptionsResult
@@ -25,7 +28,8 @@ struct ServerOptionsResult
 };
 
 // Reads the command line. Listening beyond this machine needs an operator password, since the
-// console can accept a request and so hand a stranger's workstation to whoever connects.
+// console can accept a request and so hand a stranger's workstation to whoever connects, and TLS
+// (or an explicit --allow-cleartext), so that the password never crosses a network in clear.
 class ServerOptionsParser
 {
 public:

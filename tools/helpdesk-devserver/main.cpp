@@ -4,10 +4,14 @@
 //
 //   helpdesk-devserver [--host 127.0.0.1] [--port 8080] [--prefix /helpdesk/] [--viewer-port 5500]
 //                      [--password PASSWORD] [--timeout 10] [--expire-after 60] [--max-connections 200]
+//                      [--tls-cert FILE --tls-key FILE] [--allow-cleartext]
 //
 // Ports may be 0 (the system picks one). A non-loopback --host needs an operator password (--password
 // or HELPDESK_DEVSERVER_PASSWORD); the console and /api/ then ask for it by HTTP Basic (any user
-// name). The four scripts stay open. Once both ports listen, stdout gets exactly these lines:
+// name). The four scripts stay open. It also needs TLS (--tls-cert and --tls-key, PEM), or
+// --allow-cleartext, which lets the password cross the network in clear. With TLS the scripts and the
+// console are served over HTTPS only. Once both ports listen, stdout gets exactly these lines (https
+// with TLS):
 //
 //   listening http://127.0.0.1:8080/
 //   viewer 127.0.0.1::5500
@@ -65,7 +69,8 @@ int main(int argc, char* argv[])
     const QString host = options.host.protocol() == QAbstractSocket::IPv6Protocol
                              ? u'[' + options.host.toString() + u']'
                              : options.host.toString();
-    const QString base = QStringLiteral("http://%1:%2").arg(host).arg(server.httpPort());
+    const QString scheme = options.tls ? QStringLiteral("https") : QStringLiteral("http");
+    const QString base = QStringLiteral("%1://%2:%3").arg(scheme, host).arg(server.httpPort());
     std::printf("listening %s/\n", qPrintable(base));
     std::printf("viewer %s\n", qPrintable(server.defaultParameters()));
     std::printf("scripts %s%s\n", qPrintable(base), qPrintable(options.prefix));
