@@ -202,6 +202,9 @@ void TformMain::createBottom()
     m_memoLog->setLineWrapMode(QTextEdit::WidgetWidth);
     m_memoLog->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     m_memoLog->document()->setDocumentMargin(1);
+    // A window left open for days keeps only the newest lines; the oldest go. This also switches off
+    // the document's undo history, which would otherwise hold every insertion of a read-only log.
+    m_memoLog->document()->setMaximumBlockCount(maxLogLines);
     // Lines as tall as the layout counts them, so about four and a half show at once.
     m_logLine.setLineHeight(uiLineHeight(m_memoLog->font()), QTextBlockFormat::FixedHeight);
     QTextCursor(m_memoLog->document()).setBlockFormat(m_logLine);

@@ -24,6 +24,9 @@ class TformMain : public QWidget, public Presentation
 {
     Q_OBJECT
 public:
+    // Lines the log keeps; many days of a busy session, yet a bounded memory.
+    static constexpr int maxLogLines = 1000;
+
     explicit TformMain(QWidget* parent = nullptr);
 
     // Not owned; may stay unset, then the button does nothing and closing is always allowed.

@@ -41,6 +41,7 @@ private slots:
     void bodiesAreRefusedBeforeBuffering_data();
     void bodiesAreRefusedBeforeBuffering();
     void storeIsBoundedInBytes();
+    void onlyTheNewestEndedRequestsAreKept();
     void waitingRequestsExpireUnlessPolled();
     void postsFromWebPagesAreRefused();
     void consoleIsShownInPages();
@@ -194,6 +195,34 @@ void HelpdeskDevServerLimitsTest::storeIsBoundedInBytes()
         m_http.post(server.script(QStringLiteral("request_delete_id.php")), "id=" + id.toLatin1());
     for (int i = 0; i < refusedAt; ++i)
         QVERIFY(!addRequest(server, addBody(full, QByteArray(1014, 'y'))).isEmpty());
+    QCOMPARE(server.stop(), 0);
+}
+
+void HelpdeskDevServerLimitsTest::onlyTheNewestEndedRequestsAreKept()
+{
+    // The server's bound on ended requests kept as history.
+    const int endedKept = 200;
+    DevServerProcess server;
+    QVERIFY2(start(server), qPrintable(server.errorOutput()));
+    // A live request is never forgotten, however old.
+    const QString live = addRequest(server);
+    QVERIFY(!live.isEmpty());
+    QStringList ended;
+    for (int i = 0; i < endedKept + 15; ++i) {
+        ended.append(addRequest(server));
+        QVERIFY(!ended.last().isEmpty());
+        QCOMPARE(
+            m_http
+                .post(server.script(QStringLiteral("request_delete_id.php")), "id=" + ended.last().toLatin1())
+                .status,
+            200);
+    }
+
+    QStringList kept;
+    for (const QJsonValue& item : state(server)[QStringLiteral("requests")].toArray())
+        kept.append(item.toObject().value(QStringLiteral("id")).toString());
+    QCOMPARE(kept, QStringList{live} + ended.mid(ended.size() - endedKept));
+    QCOMPARE(request(server, live)[QStringLiteral("state")].toString(), QStringLiteral("waiting"));
     QCOMPARE(server.stop(), 0);
 }
 

@@ -88,6 +88,7 @@ private slots:
     void animationLoopsAndStopsOnFirstFrame();
     void progressPulseWrapsAndDrawsAtOnce();
     void logScrollsEachNewLineIntoView();
+    void logKeepsOnlyTheNewestLines();
     void supportFlagIsTheButtonsTag();
     void enterAndAltZClickTheToggle();
     void closeAsksTheLogic();
@@ -425,6 +426,34 @@ void TformMainTest::logScrollsEachNewLineIntoView()
     const QString longLine = QStringLiteral("dlouhý řádek ").repeated(10);
     window.appendLogLine(longLine);
     QVERIFY(log->document()->lastBlock().layout()->lineCount() > 1);
+}
+
+void TformMainTest::logKeepsOnlyTheNewestLines()
+{
+    TformMain window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* log = window.findChild<QTextEdit*>(QStringLiteral("memoLog"));
+    const int extra = 25;
+    const int total = TformMain::maxLogLines + extra;
+    for (int i = 1; i <= total; ++i)
+        window.appendLogLine(QStringLiteral("16.12.2026 10:00:00 - řádek %1").arg(i));
+
+    QCOMPARE(log->document()->blockCount(), TformMain::maxLogLines);
+    QCOMPARE(log->document()->firstBlock().text(),
+             QStringLiteral("16.12.2026 10:00:00 - řádek %1").arg(extra + 1));
+    QCOMPARE(log->document()->lastBlock().text(),
+             QStringLiteral("16.12.2026 10:00:00 - řádek %1").arg(total));
+    // The line that is now first keeps the fixed line height of every other line.
+    QCOMPARE(log->document()->firstBlock().blockFormat().lineHeight(), double(uiLineHeight(log->font())));
+    QCOMPARE(log->document()->firstBlock().blockFormat().lineHeightType(),
+             int(QTextBlockFormat::FixedHeight));
+    // Still scrolled to the newest line.
+    QScrollBar* scroll = log->verticalScrollBar();
+    QCOMPARE(scroll->value(), scroll->maximum());
+    QVERIFY(log->viewport()->rect().contains(log->cursorRect(QTextCursor(log->document()->lastBlock()))));
+    // A read-only log offers nothing to undo, so no insertion is held for it.
+    QVERIFY(!log->document()->isUndoAvailable());
 }
 
 void TformMainTest::supportFlagIsTheButtonsTag()

@@ -90,6 +90,7 @@ bool RequestStore::withdraw(const QString& id, const QDateTime& now)
     case RequestState::Expired:
         break;
     }
+    forgetOldestEnded();
     return true;
 }
 
@@ -129,6 +130,7 @@ ActionResult RequestStore::refuse(const QString& id, const QDateTime& now)
     request->state = RequestState::Refused;
     request->answered = now;
     request->ended = now;
+    forgetOldestEnded();
     return ActionResult::success();
 }
 
@@ -153,6 +155,7 @@ void RequestStore::expire(const QDateTime& now)
             request.ended = now;
         }
     }
+    forgetOldestEnded();
 }
 
 void RequestStore::sessionEnded(int sessionId, const QDateTime& now)
@@ -163,6 +166,7 @@ void RequestStore::sessionEnded(int sessionId, const QDateTime& now)
             request.ended = now;
         }
     }
+    forgetOldestEnded();
 }
 
 void RequestStore::setOperators(int count)
@@ -181,4 +185,17 @@ bool RequestStore::makeRoom(qsizetype bytes)
         it = m_requests.erase(it);
     }
     return true;
+}
+
+void RequestStore::forgetOldestEnded()
+{
+    auto ended = std::count_if(m_requests.cbegin(), m_requests.cend(),
+                               [](const SupportRequest& r) { return !live(r); });
+    auto it = m_requests.begin();
+    while (ended > maxEndedKept) {
+        it = std::find_if(it, m_requests.end(), [](const SupportRequest& r) { return !live(r); });
+        m_heldBytes -= it->heldBytes();
+        it = m_requests.erase(it);
+        --ended;
+    }
 }

@@ -20,6 +20,9 @@ public:
     // room for new ones, and a request is refused when live ones alone fill the store.
     static constexpr int maxWaiting = 1000;
     static constexpr int maxKept = 5000;
+    // Ended requests are history only, and the console shows them in pages: the newest ones suffice,
+    // and a server left running for days keeps a steady size.
+    static constexpr int maxEndedKept = 200;
     static constexpr qsizetype maxFieldLength = 1024;
     static constexpr qsizetype maxHeldBytes = 2 * 1024 * 1024;
     static constexpr qsizetype maxParametersLength = 256;
@@ -55,6 +58,7 @@ public:
 private:
     SupportRequest* findMutable(const QString& id);
     bool makeRoom(qsizetype bytes);
+    void forgetOldestEnded();
 
     QList<SupportRequest> m_requests;
     qsizetype m_heldBytes = 0;
