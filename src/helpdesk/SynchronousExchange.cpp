@@ -251,7 +251,6 @@ void SynchronousExchange::onRedirect(const QUrl& target)
     }
     m_origin = target;
     m_body.clear(); // a redirect's own body is not the answer
-    m_headSeen = false;
     m_stallTimer.start();
     emit m_reply->redirectAllowed();
 }
