@@ -3,8 +3,10 @@
 #include "HelpdeskTls.h"
 
 #include <QNetworkAccessManager>
+#include <QUrl>
 
 #include <memory>
+#include <optional>
 
 // The program's one network access manager, set up for the helpdesk exchanges, and the bounds every
 // exchange on it keeps: the system proxy configuration (http_proxy, https_proxy and no_proxy on Linux),
@@ -25,14 +27,19 @@ public:
     // How long a whole exchange may take, redirects included, however steadily its bytes arrive.
     int overallTimeoutMs() const { return m_overallTimeoutMs; }
     const HelpdeskTls& tls() const { return m_tls; }
-    const QSslConfiguration& tlsConfiguration() const { return m_tlsConfiguration; }
+    // The TLS set-up a request to url carries, made on first need: loading the TLS library and the
+    // system's authorities costs start-up time and megabytes that a helpdesk spoken to over http never
+    // needs. An http request carries it only when CA_FILE adds authorities, which a redirect to https on
+    // the same host needs; otherwise Qt's defaults verify such a redirect the same way (the peer and its
+    // name, TLS 1.2 at least), and the pins are checked on every handshake.
+    std::optional<QSslConfiguration> tlsConfigurationFor(const QUrl& url) const;
 
 private:
     QNetworkAccessManager m_manager;
     int m_stallTimeoutMs;
     int m_overallTimeoutMs;
     HelpdeskTls m_tls;
-    QSslConfiguration m_tlsConfiguration;
+    mutable std::optional<QSslConfiguration> m_tlsConfiguration;
 };
 
 std::unique_ptr<HelpdeskNetwork>

@@ -55,10 +55,12 @@ bool redirectAllowed(const QUrl& from, const QUrl& to)
     return from.scheme() == QLatin1String("http") && to.scheme() == QLatin1String("https");
 }
 
-QNetworkRequest networkRequest(const SynchronousExchange::Request& request, const QSslConfiguration& tls)
+QNetworkRequest networkRequest(const SynchronousExchange::Request& request,
+                               const std::optional<QSslConfiguration>& tls)
 {
     QNetworkRequest out(request.url);
-    out.setSslConfiguration(tls);
+    if (tls)
+        out.setSslConfiguration(*tls);
     out.setHeader(QNetworkRequest::UserAgentHeader, request.userAgent);
     out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -147,7 +149,8 @@ SynchronousExchange::~SynchronousExchange()
 void SynchronousExchange::begin(QNetworkAccessManager& network, const Request& request)
 {
     m_origin = request.url;
-    const QNetworkRequest networkRequest = ::networkRequest(request, m_network.tlsConfiguration());
+    const QNetworkRequest networkRequest =
+        ::networkRequest(request, m_network.tlsConfigurationFor(request.url));
     m_reply = request.post ? network.post(networkRequest, request.formBody) : network.get(networkRequest);
 
     const auto progress = [this] {

@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
@@ -25,7 +26,6 @@ QString SingleInstance::socketPathForUser()
 SingleInstance::SingleInstance(QString socketPath, QObject* parent)
     : QObject(parent), m_socketPath(std::move(socketPath))
 {
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection())
             answer(socket);
@@ -34,31 +34,61 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 
 SingleInstance::Claim SingleInstance::claim()
 {
-    // Two starts at once must not both take a leftover socket for stale and both listen. A lock held by a
-    // process that no longer exists is taken over at once.
-    QLockFile lock(m_socketPath + QStringLiteral(".lock"));
-    if (!lock.tryLock(LockWaitMs)) {
-        m_errorText = QStringLiteral("cannot lock %1.lock").arg(m_socketPath);
-        return Claim::Unguarded;
-    }
+    // The usual start: no socket there yet. Binding fails when the socket file exists, so of two starts at
+    // once only one gets past this; the check costs no more than the bind.
+    if (listen())
+        return Claim::First;
+    if (m_server.serverError() != QAbstractSocket::AddressInUseError)
+        return unguarded(m_server.errorString());
+    if (const std::optional<Claim> handedOver = handOver())
+        return *handedOver;
 
+    // Nobody answers on the socket that is there: an instance that was killed left it. Two starts that both
+    // found it must not both remove it and listen, so that is done under a lock (one held by a process that
+    // no longer exists is taken over at once), asking again once we hold it.
+    QLockFile lock(m_socketPath + QStringLiteral(".lock"));
+    if (!lock.tryLock(LockWaitMs))
+        return unguarded(QStringLiteral("cannot lock %1.lock").arg(m_socketPath));
+    if (const std::optional<Claim> handedOver = handOver())
+        return *handedOver;
+    QLocalServer::removeServer(m_socketPath);
+    if (listen())
+        return Claim::First;
+    // A start that came in after the removal listens now.
+    if (m_server.serverError() == QAbstractSocket::AddressInUseError) {
+        if (const std::optional<Claim> handedOver = handOver())
+            return *handedOver;
+    }
+    return unguarded(m_server.errorString());
+}
+
+bool SingleInstance::listen()
+{
+    // Without socket options Qt binds at the path itself, which is what makes the first check atomic. The
+    // runtime folder is the user's own; the socket is made so as well.
+    if (!m_server.listen(m_socketPath))
+        return false;
+    QFile::setPermissions(m_socketPath, QFile::ReadOwner | QFile::WriteOwner);
+    return true;
+}
+
+std::optional<SingleInstance::Claim> SingleInstance::handOver()
+{
     QLocalSocket running;
     running.connectToServer(m_socketPath);
-    if (running.waitForConnected(ConnectWaitMs)) {
-        running.write(RaiseRequest);
-        running.waitForBytesWritten(AnswerWaitMs);
-        while (!running.canReadLine() && running.waitForReadyRead(AnswerWaitMs)) {
-        }
-        return running.readLine() == RaiseAnswer ? Claim::HandedOver : Claim::NoAnswer;
+    if (!running.waitForConnected(ConnectWaitMs))
+        return std::nullopt;
+    running.write(RaiseRequest);
+    running.waitForBytesWritten(AnswerWaitMs);
+    while (!running.canReadLine() && running.waitForReadyRead(AnswerWaitMs)) {
     }
+    return running.readLine() == RaiseAnswer ? Claim::HandedOver : Claim::NoAnswer;
+}
 
-    // Nobody listens: whatever socket file is there was left by an instance that was killed.
-    QLocalServer::removeServer(m_socketPath);
-    if (!m_server.listen(m_socketPath)) {
-        m_errorText = m_server.errorString();
-        return Claim::Unguarded;
-    }
-    return Claim::First;
+SingleInstance::Claim SingleInstance::unguarded(QString why)
+{
+    m_errorText = std::move(why);
+    return Claim::Unguarded;
 }
 
 void SingleInstance::raiseOnRequest(QWidget* window)

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QWidget;
 
 // One Telvora per user: the first start listens on a local socket in the user's runtime folder, and a
@@ -37,6 +39,10 @@ signals:
     void raiseRequested();
 
 private:
+    bool listen();
+    // Asks an instance listening on the socket to raise its window; nothing when none accepts.
+    std::optional<Claim> handOver();
+    Claim unguarded(QString why);
     void answer(class QLocalSocket* socket);
 
     QString m_socketPath;

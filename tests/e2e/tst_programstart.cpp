@@ -99,6 +99,7 @@ private slots:
     void iniBesideTheRealProgram();
     void secondStartHandsOverToTheFirst();
     void killedInstanceDoesNotBlockTheNext();
+    void startsAtOnceOverALeftSocketLeaveOne();
     void otherUserHasItsOwnInstance();
 };
 
@@ -136,8 +137,10 @@ void TestProgramStart::commandLine()
     QCOMPARE(process.exitCode(), 0);
     QCOMPARE(process.readAllStandardError(), QByteArray());
     const QStringList lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
-    for (const QString& line : expected)
-        QVERIFY2(lines.contains(line.arg(folder.path())), qPrintable(lines.join(QLatin1Char('\n'))));
+    for (QString line : expected) {
+        line.replace(QStringLiteral("%1"), folder.path());
+        QVERIFY2(lines.contains(line), qPrintable(lines.join(QLatin1Char('\n'))));
+    }
 }
 
 void TestProgramStart::iniBesideTheRealProgram_data()
@@ -225,6 +228,34 @@ void TestProgramStart::killedInstanceDoesNotBlockTheNext()
     QProcess* third = programs.start(installation.program(), {}, runtime.path());
     QVERIFY(third->waitForFinished(15000));
     QCOMPARE(third->exitCode(), 0);
+    QCOMPARE(server.requestCount(), 2);
+}
+
+void TestProgramStart::startsAtOnceOverALeftSocketLeaveOne()
+{
+    TestHttpServer server;
+    Installation installation(server);
+    QTemporaryDir runtime;
+    Programs programs;
+    QProcess* killed = programs.start(installation.program(), {}, runtime.path());
+    QVERIFY(server.waitForRequests(1, 15000));
+    killed->kill();
+    QVERIFY(killed->waitForFinished(5000));
+
+    // Each finds the socket left behind; only one may take it over, the others hand over to that one.
+    const int starts = 4;
+    std::vector<QProcess*> started;
+    for (int i = 0; i < starts; ++i)
+        started.push_back(programs.start(installation.program(), {}, runtime.path()));
+    QVERIFY(server.waitForRequests(2, 15000));
+    int running = 0;
+    for (QProcess* process : started) {
+        if (process->waitForFinished(8000))
+            QCOMPARE(process->exitCode(), 0);
+        else
+            ++running;
+    }
+    QCOMPARE(running, 1);
     QCOMPARE(server.requestCount(), 2);
 }
 

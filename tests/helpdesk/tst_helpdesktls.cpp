@@ -105,7 +105,7 @@ private slots:
     // What the user is told for each server that must not be trusted (empty: the exchange passes).
     void failingServers_data()
     {
-        QTest::addColumn<QString>("server"); // a certificate kind, "plain" or "redirect"
+        QTest::addColumn<QString>("server"); // "tls", "plain", "redirect" (to http) or "upgrade" (from http)
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("scheme");
         QTest::addColumn<QString>("pinFrom"); // "valid", "other" or none
@@ -128,6 +128,9 @@ private slots:
         QTest::newRow("TLS to an http setting") << "tls" << int(Kind::Valid) << "http" << QString() << "*";
         QTest::newRow("https to http redirect")
             << "redirect" << int(Kind::Valid) << "https" << QString() << MC::TlsInsecureRedirect;
+        // The authorities of CA_FILE hold after the upgrade too, though the first request was plain.
+        QTest::newRow("http to https upgrade on the same host")
+            << "upgrade" << int(Kind::Valid) << "http" << QString() << QString();
     }
 
     void failingServers()
@@ -146,7 +149,12 @@ private slots:
         if (server == "redirect")
             tlsServer.setDefaultResponse(
                 TestHttpResponse::redirect(plainTarget.url("/helpdesk/x").toLatin1()));
-        const quint16 port = server == "plain" ? plain.port() : tlsServer.port();
+        if (server == "upgrade")
+            plainTarget.setDefaultResponse(TestHttpResponse::redirect(
+                QStringLiteral("https://127.0.0.1:%1/helpdesk/x").arg(tlsServer.port()).toLatin1(), 307));
+        const quint16 port = server == "plain"     ? plain.port()
+                             : server == "upgrade" ? plainTarget.port()
+                                                   : tlsServer.port();
         const QString setting = scheme + QStringLiteral("://127.0.0.1:%1").arg(port);
         QString pins;
         if (pinFrom == "valid")
