@@ -2,10 +2,31 @@
 
 #include <QNetworkProxyFactory>
 
-HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls, int overallTimeoutMs)
-    : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs), m_tls(std::move(tls))
+namespace {
+
+constexpr std::size_t MaxManagersSetAside = 4;
+
+std::unique_ptr<QNetworkAccessManager> makeManager()
 {
-    m_manager.setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    auto manager = std::make_unique<QNetworkAccessManager>();
+    manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
+    return manager;
+}
+
+} // namespace
+
+HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls, int overallTimeoutMs)
+    : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs), m_tls(std::move(tls)),
+      m_manager(makeManager())
+{}
+
+void HelpdeskNetwork::setManagerAside()
+{
+    auto fresh = makeManager();
+    fresh->setProxy(m_manager->proxy());
+    m_setAside.push_back(std::exchange(m_manager, std::move(fresh)));
+    if (m_setAside.size() > MaxManagersSetAside)
+        m_setAside.pop_front();
 }
 
 std::optional<QSslConfiguration> HelpdeskNetwork::tlsConfigurationFor(const QUrl& url) const

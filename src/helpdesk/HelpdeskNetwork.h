@@ -5,6 +5,7 @@
 #include <QNetworkAccessManager>
 #include <QUrl>
 
+#include <deque>
 #include <memory>
 #include <optional>
 
@@ -21,7 +22,13 @@ public:
     explicit HelpdeskNetwork(int stallTimeoutMs = DefaultStallTimeoutMs, HelpdeskTls tls = {},
                              int overallTimeoutMs = DefaultOverallTimeoutMs);
 
-    QNetworkAccessManager& manager() { return m_manager; }
+    QNetworkAccessManager& manager() { return *m_manager; }
+    // Later exchanges go to a fresh manager. For an exchange given up before its head ended: Qt reads a
+    // plain-http head one byte per system call on its network thread and returns to that thread's events
+    // only when no byte is waiting, so a server that keeps sending a head holds the thread, the abort and
+    // every exchange behind it. The old manager is kept while its exchanges may still end (destroying it
+    // waits up to 5 s for a held thread); the oldest beyond a few goes.
+    void setManagerAside();
     // How long an exchange may make no progress (connecting, sending, receiving) before it fails.
     int stallTimeoutMs() const { return m_stallTimeoutMs; }
     // How long a whole exchange may take, redirects included, however steadily its bytes arrive.
@@ -35,10 +42,11 @@ public:
     std::optional<QSslConfiguration> tlsConfigurationFor(const QUrl& url) const;
 
 private:
-    QNetworkAccessManager m_manager;
     int m_stallTimeoutMs;
     int m_overallTimeoutMs;
     HelpdeskTls m_tls;
+    std::unique_ptr<QNetworkAccessManager> m_manager;
+    std::deque<std::unique_ptr<QNetworkAccessManager>> m_setAside;
     mutable std::optional<QSslConfiguration> m_tlsConfiguration;
 };
 

@@ -91,6 +91,13 @@ public:
     std::function<void()> release;
 };
 
+// An interim (1xx) status is never the answer, nor is a redirect that was not followed (Qt can end on
+// one when the connection closes as the hop arrives).
+bool isAnswer(int status)
+{
+    return status >= 200 && (status < 300 || status >= 400);
+}
+
 } // namespace
 
 ExchangeOutcome SynchronousExchange::run(HelpdeskNetwork& network, const Request& request,
@@ -120,8 +127,7 @@ void SynchronousExchange::start(HelpdeskNetwork& network, const Request& request
     exchange->begin(network.manager(), request);
 }
 
-SynchronousExchange::SynchronousExchange(const HelpdeskNetwork& network, int stallTimeoutMs)
-    : m_network(network)
+SynchronousExchange::SynchronousExchange(HelpdeskNetwork& network, int stallTimeoutMs) : m_network(network)
 {
     m_stallTimer.setSingleShot(true);
     m_stallTimer.setInterval(stallTimeoutMs > 0 ? stallTimeoutMs : network.stallTimeoutMs());
@@ -279,8 +285,13 @@ void SynchronousExchange::failAs(ExchangeOutcome::End end)
         return;
     m_failed = true;
     m_failure = end;
-    if (m_reply && !m_reply->isFinished())
+    if (m_reply && !m_reply->isFinished()) {
         m_reply->abort();
+        // Qt's network thread may be held reading this head; the exchanges after this one must not wait
+        // behind it.
+        if (!m_headSeen)
+            m_network.setManagerAside();
+    }
 }
 
 ExchangeOutcome SynchronousExchange::outcome() const
@@ -306,8 +317,7 @@ ExchangeOutcome SynchronousExchange::outcome() const
     }
     const bool headSeen = m_headSeen || result.status > 0;
     if (!m_failed && !isShort() && (error == QNetworkReply::NoError || isStatusError(error, result.status))) {
-        // An interim (1xx) answer is never the answer, and a packed body is no body we can read.
-        if (result.status < 200 || encodingRefused()) {
+        if (!isAnswer(result.status) || encodingRefused()) {
             result.end = ExchangeOutcome::End::FailedAfterHead;
             return result;
         }
@@ -317,7 +327,7 @@ ExchangeOutcome SynchronousExchange::outcome() const
     }
     if (headSeen) {
         result.end = ExchangeOutcome::End::FailedAfterHead;
-        if (result.status >= 200 && !encodingRefused())
+        if (isAnswer(result.status) && !encodingRefused())
             result.body = m_body;
         return result;
     }

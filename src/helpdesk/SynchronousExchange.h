@@ -65,7 +65,7 @@ public:
                       std::function<void(const ExchangeOutcome&)> done);
 
 private:
-    explicit SynchronousExchange(const HelpdeskNetwork& network, int stallTimeoutMs);
+    explicit SynchronousExchange(HelpdeskNetwork& network, int stallTimeoutMs);
     ~SynchronousExchange();
 
     void begin(QNetworkAccessManager& network, const Request& request);
@@ -86,7 +86,7 @@ private:
     QTimer m_overallTimer;
     QPointer<QNetworkReply> m_reply;
     QUrl m_origin;
-    const HelpdeskNetwork& m_network;
+    HelpdeskNetwork& m_network;
     QByteArray m_body;
     std::function<void()> m_onEnd; // set for an exchange that nobody waits for
     bool m_headSeen = false;

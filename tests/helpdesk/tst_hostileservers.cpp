@@ -100,6 +100,14 @@ private slots:
              TestHttpResponse::redirect("https://{other}" + AddPath, 308), false, {});
         fetch("fetch: 302 to https on another host",
               TestHttpResponse::redirect("https://{other}" + CountPath), {});
+        // A redirect that is not followed is no answer, whatever its body says. Qt refuses these itself; it
+        // can end on a hop it follows when the connection closes as the hop arrives (the slow loop below).
+        post("post: 302 without a Location", raw("HTTP/1.1 302 Found\r\nContent-Length: 3\r\n\r\nA17"), false,
+             {});
+        fetch("fetch: 300 without a Location",
+              raw("HTTP/1.1 300 Multiple Choices\r\nContent-Length: " + QByteArray::number(Answer.size()) +
+                  "\r\n\r\n" + Answer),
+              {});
         // Qt's redirect limit ends it long before the overall bound.
         post("post: redirect loop", TestHttpResponse::redirect(AddPath), false, {});
         fetch("fetch: redirect loop", TestHttpResponse::redirect("http://{self}" + CountPath), {});
@@ -127,6 +135,15 @@ private slots:
         post("post: chunk without its CRLF", raw(chunkedHead + "3\r\nA17XX0\r\n\r\n"), true, "A17");
         fetch("fetch: chunk size not hex", raw(chunkedHead + "zz\r\n" + Answer + "\r\n0\r\n\r\n"), {});
         post("post: sound chunked", raw(chunkedHead + "3\r\nA17\r\n0\r\n\r\n"), true, "A17");
+
+        // Qt reads a plain-http head one byte per system call, holding its network thread, and reports no
+        // progress meanwhile: a head of megabytes ends at the no-progress bound, and the next exchange
+        // (below) does not wait behind it.
+        const QByteArray hugeHead = "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(4 * 1024 * 1024, 'a') + "\r\n";
+        post("post: head of 4 MiB", raw(hugeHead + "Content-Length: 3\r\n\r\nA17"), false, {}, {}, 1000);
+        fetch("fetch: head of 4 MiB",
+              raw(hugeHead + "Content-Length: " + QByteArray::number(Answer.size()) + "\r\n\r\n" + Answer),
+              {});
 
         // One byte a second for ever: the overall bound ends it (the no-progress bound, 2 s, never
         // passes between two bytes).
