@@ -14,8 +14,6 @@ bool SwitchOffGate::passes(QObject* receiver, QEvent* event) const
     if (!supportOn() || !belongsToWindow(receiver))
         return false;
     switch (event->type()) {
-    case QEvent::Shortcut: // Alt+Z, the toggle's mnemonic
-        return receiver == &m_toggle;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:

@@ -6,7 +6,8 @@ class QPushButton;
 class QWidget;
 
 // While the answer poll waits, the user's switch-off on the main window goes through at once (a click,
-// Enter, Space or Alt+Z on the toggle while support is on); every other input waits for the poll's end.
+// Enter, or Space on the toggle while support is on; "Vypnout podporu" has no mnemonic); every other
+// input waits for the poll's end.
 class SwitchOffGate : public ExchangeInputGate
 {
 public:

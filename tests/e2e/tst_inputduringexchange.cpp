@@ -1,10 +1,12 @@
 #include "control/MessageCatalogue.h"
 #include "control/SupportComponents.h"
+#include "helpdesk/HelpdeskNetwork.h"
 #include "ScriptedDialogs.h"
 #include "SupportRig.h"
 #include "TestHttpServer.h"
 #include "ui/TformMain.h"
 
+#include <QElapsedTimer>
 #include <qpa/qwindowsysteminterface.h>
 #include <QPushButton>
 #include <QTcpServer>
@@ -108,6 +110,7 @@ void InputDuringExchangeTest::switchOffDuringThePollIsNotOvertaken_data()
     QTest::addColumn<QString>("input");
     QTest::newRow("click") << "click";
     QTest::newRow("Enter") << "enter";
+    QTest::newRow("Space on the toggle") << "space";
 }
 
 void InputDuringExchangeTest::switchOffDuringThePollIsNotOvertaken()
@@ -131,18 +134,23 @@ void InputDuringExchangeTest::switchOffDuringThePollIsNotOvertaken()
     auto* button = window.findChild<QPushButton*>(QStringLiteral("btnSpustit"));
 
     // The operator's answer is on its way but held; the user switches off meanwhile.
+    QElapsedTimer sinceInput;
+    qint64 withdrawnAfterMs = -1;
     server.onRequest = [&](const TestHttpRequest& request) {
-        if (request.path() == HelpdeskPaths::Delete)
+        if (request.path() == HelpdeskPaths::Delete) {
+            withdrawnAfterMs = sinceInput.elapsed();
             server.holdAnswers(false); // the withdrawal is answered; the held answer stays held
+        }
         if (request.path() != HelpdeskPaths::Confirm || server.heldCount() > 0)
             return;
         server.holdAnswers(true);
+        sinceInput.start();
         if (input == "click")
             queueWindowSystemClick(button);
         else if (input == "enter")
             queueWindowSystemKey(button, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         else
-            queueWindowSystemKey(button, Qt::Key_Z, Qt::AltModifier, QStringLiteral("z"));
+            queueWindowSystemKey(button, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
     };
     dialogs.answers = {true};
     QTest::mouseClick(button, Qt::LeftButton);
@@ -152,6 +160,9 @@ void InputDuringExchangeTest::switchOffDuringThePollIsNotOvertaken()
     QTRY_COMPARE(window.supportFlag(), 0);
     QCOMPARE(server.heldCount(), 1);
     QCOMPARE(requestCountTo(server, HelpdeskPaths::Delete), 1);
+    // Not held until the poll's no-progress bound ended it: the input itself ended the poll.
+    QVERIFY2(withdrawnAfterMs < HelpdeskNetwork::DefaultStallTimeoutMs / 2,
+             QByteArray::number(withdrawnAfterMs).constData());
     QCOMPARE(server.requests().last().body, "id=A17");
 
     // The answer that arrives now starts nothing.
