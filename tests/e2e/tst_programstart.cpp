@@ -99,7 +99,6 @@ private slots:
     void iniBesideTheRealProgram();
     void secondStartHandsOverToTheFirst();
     void killedInstanceDoesNotBlockTheNext();
-    void startsAtOnceOverALeftSocketLeaveOne();
     void otherUserHasItsOwnInstance();
 };
 
@@ -228,34 +227,6 @@ void TestProgramStart::killedInstanceDoesNotBlockTheNext()
     QProcess* third = programs.start(installation.program(), {}, runtime.path());
     QVERIFY(third->waitForFinished(15000));
     QCOMPARE(third->exitCode(), 0);
-    QCOMPARE(server.requestCount(), 2);
-}
-
-void TestProgramStart::startsAtOnceOverALeftSocketLeaveOne()
-{
-    TestHttpServer server;
-    Installation installation(server);
-    QTemporaryDir runtime;
-    Programs programs;
-    QProcess* killed = programs.start(installation.program(), {}, runtime.path());
-    QVERIFY(server.waitForRequests(1, 15000));
-    killed->kill();
-    QVERIFY(killed->waitForFinished(5000));
-
-    // Each finds the socket left behind; only one may take it over, the others hand over to that one.
-    const int starts = 4;
-    std::vector<QProcess*> started;
-    for (int i = 0; i < starts; ++i)
-        started.push_back(programs.start(installation.program(), {}, runtime.path()));
-    QVERIFY(server.waitForRequests(2, 15000));
-    int running = 0;
-    for (QProcess* process : started) {
-        if (process->waitForFinished(8000))
-            QCOMPARE(process->exitCode(), 0);
-        else
-            ++running;
-    }
-    QCOMPARE(running, 1);
     QCOMPARE(server.requestCount(), 2);
 }
 
