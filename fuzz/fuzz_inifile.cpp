@@ -1,6 +1,7 @@
 // The INI reader over any bytes, and the integer forms against a reading of their own.
 #include "control/IniFile.h"
 #include "FuzzCheck.h"
+#include "Utf16Bytes.h"
 
 #include <limits>
 #include <optional>
@@ -47,17 +48,6 @@ std::optional<int> expectedInteger(const QString& text)
     return int(value);
 }
 
-QByteArray utf16(const QString& text, bool littleEndian)
-{
-    QByteArray bytes(littleEndian ? "\xFF\xFE" : "\xFE\xFF");
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
-    }
-    return bytes;
-}
-
 struct Lookup
 {
     const char* section;
@@ -91,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString text = QString::fromUtf8(bytes);
     const IniFile utf8 = IniFile::fromBytes("\xEF\xBB\xBF" + text.toUtf8());
     for (const bool littleEndian : {true, false}) {
-        const IniFile wide = IniFile::fromBytes(utf16(text, littleEndian));
+        const IniFile wide = IniFile::fromBytes(utf16WithByteOrderMark(text, littleEndian));
         for (const Lookup& lookup : Lookups) {
             const QString section = QString::fromLatin1(lookup.section);
             const QString key = QString::fromLatin1(lookup.key);

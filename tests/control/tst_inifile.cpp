@@ -2,6 +2,7 @@
 #include "control/IniFile.h"
 #include "control/KormidValues.h"
 #include "control/RegularFile.h"
+#include "Utf16Bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,17 +48,6 @@ QByteArray binaryJunk()
     QRandomGenerator random(1250);
     for (int i = 0; i < 64 * 1024; ++i)
         bytes.append(char(random.bounded(256)));
-    return bytes;
-}
-
-QByteArray utf16WithByteOrderMark(const QString& text, bool littleEndian)
-{
-    QByteArray bytes(littleEndian ? "\xFF\xFE" : "\xFE\xFF");
-    for (const QChar c : text) {
-        const char high = char(c.unicode() >> 8);
-        const char low = char(c.unicode() & 0xFF);
-        bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
-    }
     return bytes;
 }
 
