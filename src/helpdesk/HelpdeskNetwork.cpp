@@ -6,23 +6,16 @@ namespace {
 
 constexpr std::size_t MaxManagersSetAside = 4;
 
-std::unique_ptr<QNetworkAccessManager> makeManager()
-{
-    auto manager = std::make_unique<QNetworkAccessManager>();
-    manager->setRedirectPolicy(QNetworkRequest::UserVerifiedRedirectPolicy);
-    return manager;
-}
-
 } // namespace
 
 HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls, int overallTimeoutMs)
     : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs), m_tls(std::move(tls)),
-      m_manager(makeManager())
+      m_manager(std::make_unique<QNetworkAccessManager>())
 {}
 
 void HelpdeskNetwork::setManagerAside()
 {
-    auto fresh = makeManager();
+    auto fresh = std::make_unique<QNetworkAccessManager>();
     fresh->setProxy(m_manager->proxy());
     m_setAside.push_back(std::exchange(m_manager, std::move(fresh)));
     if (m_setAside.size() > MaxManagersSetAside)
