@@ -1,0 +1,54 @@
+# Qt for Windows, cross-built once from Debian's own qt6-base source (the same version as the host tools the
+# Linux build uses) and cached outside the build folders. The cache folder's name carries the version and a
+# hash of the options and toolchain file, so it is reused until one of them changes.
+#
+#   windows_qt_prefix         prints the cache folder (whether built or not)
+#   windows_qt_ensure         builds it when it is missing; prints the folder
+windows_qt_root=${TELVORA_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/telvora}
+windows_qt_toolchain="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/cmake/mingw-w64-x86_64.cmake"
+windows_qt_options=(
+  -release -static -opensource -confirm-license -nomake examples -nomake tests
+  -xplatform win32-g++ -qt-host-path /usr
+  -schannel -no-openssl -no-dbus -no-opengl -no-feature-direct2d1_1
+  -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -no-fontconfig
+  -no-feature-sql -no-feature-printsupport -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
+  -no-feature-testlib_selfcover
+)
+
+windows_qt_version() {
+  dpkg-query -W -f='${source:Upstream-Version}' qt6-base-dev-tools 2>/dev/null || echo unknown
+}
+
+windows_qt_prefix() {
+  local key
+  key=$( { printf '%s\n' "${windows_qt_options[@]}"; cat "$windows_qt_toolchain"; } | sha256sum | cut -c1-12)
+  echo "$windows_qt_root/qt-$(windows_qt_version)-mingw64-static-$key"
+}
+
+windows_qt_ensure() {
+  local prefix work
+  prefix=$(windows_qt_prefix)
+  if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    return
+  fi
+  work="$windows_qt_root/work"
+  rm -rf "$work" "$prefix"
+  mkdir -p "$work"
+  echo "Building Qt $(windows_qt_version) for Windows into $prefix (the first time only; about an hour on 2 cores)" >&2
+  (
+    cd "$work"
+    apt-get source --download-only -q qt6-base >&2 2>&1 || { echo "apt-get source qt6-base failed" >&2; exit 1; }
+    dpkg-source -x qt6-base_*.dsc src >&2
+    mkdir build
+    cd build
+    ../src/configure -prefix "$prefix" "${windows_qt_options[@]}" -- \
+      -DCMAKE_TOOLCHAIN_FILE="$windows_qt_toolchain" \
+      -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -G Ninja >&2
+    cmake --build . --parallel "$(nproc)" >&2
+    cmake --install . >&2
+  ) || { echo "The Windows Qt build failed; its work folder is $work" >&2; return 1; }
+  touch "$prefix/.complete"
+  rm -rf "$work"
+  echo "$prefix"
+}
