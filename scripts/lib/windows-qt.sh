@@ -32,6 +32,14 @@ windows_qt_ensure() {
     echo "$prefix"
     return
   fi
+  mkdir -p "$windows_qt_root"
+  # One build at a time: a second caller waits for the first one's result.
+  exec 9>"$windows_qt_root/.lock"
+  flock 9
+  if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    return
+  fi
   work="$windows_qt_root/work"
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
