@@ -6,6 +6,7 @@
 #include "SupportRig.h"
 #include "TestHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -54,18 +55,29 @@ public:
         return socket != nullptr && socket->state() == QAbstractSocket::ConnectedState;
     }
 
-    // The arguments the stand-in of session `index` received, once its first line has arrived.
-    QStringList arguments(int index)
+    // The first line the stand-in of session `index` sent, once it has arrived.
+    QJsonObject report(int index)
     {
+        if (m_reports.contains(index))
+            return m_reports.value(index);
         QTcpSocket* socket = m_sessions.value(index);
         if (!socket || !QTest::qWaitFor([&] { return socket->canReadLine(); }, 5000))
             return {};
-        const QJsonArray argv = QJsonDocument::fromJson(socket->readLine()).object().value("argv").toArray();
+        m_reports.insert(index, QJsonDocument::fromJson(socket->readLine()).object());
+        return m_reports.value(index);
+    }
+
+    // The arguments the stand-in of session `index` received.
+    QStringList arguments(int index)
+    {
         QStringList arguments;
+        const QJsonArray argv = report(index).value("argv").toArray();
         for (const QJsonValue& value : argv)
             arguments.append(value.toString());
         return arguments;
     }
+
+    qint64 pid(int index) { return report(index).value("pid").toInteger(); }
 
     // The operator ends the session: the stand-in sees the connection close and exits.
     void disconnectAll()
@@ -78,6 +90,7 @@ public:
 private:
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_sessions;
+    QHash<int, QJsonObject> m_reports;
 };
 
 // A helpdesk server, a viewer and the whole support logic with a recording window. The server
@@ -198,6 +211,7 @@ private slots:
     void attentionWhenTheOperatorActsOrSupportEnds();
     void stopServerSetting_data();
     void stopServerSetting();
+    void switchingOnAgainDuringTheStopGrace();
     void forkedServerEndsWithSupport();
     void serverEndedByItselfIsNotSignalled();
 };
@@ -205,6 +219,19 @@ private slots:
 namespace {
 
 constexpr int StopGraceMs = 300;
+// Long enough that a process gone within a test's waits was not killed at its end.
+constexpr int LongStopGraceMs = 60000;
+
+// Neither running nor left as a zombie that no one collects.
+bool processRunning(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = stat.readAll();
+    const qsizetype afterName = text.lastIndexOf(')');
+    return afterName > 0 && text.size() > afterName + 2 && text[afterName + 2] != 'Z';
+}
 
 // Turns a stand-in behaviour on for the scope's lifetime; empty: none.
 auto standInBehaviour(const QByteArray& name)
@@ -794,16 +821,17 @@ void SupportControllerTest::stopServerSetting_data()
     QTest::addColumn<bool>("stopServer");
     QTest::addColumn<bool>("byClosing"); // the close question confirmed, else the button
     QTest::addColumn<QByteArray>("behaviour");
-    QTest::addColumn<quint32>("exitCode");
-    QTest::newRow("switch-off ends it") << true << false << QByteArray() << quint32(128 + SIGTERM);
-    QTest::newRow("confirmed close ends it") << true << true << QByteArray() << quint32(128 + SIGTERM);
+    QTest::newRow("switch-off ends it") << true << false << QByteArray();
+    QTest::newRow("confirmed close ends it") << true << true << QByteArray();
     QTest::newRow("SIGTERM ignored: killed after the grace time")
-        << true << false << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << quint32(128 + SIGKILL);
+        << true << false << QByteArray("PENDRIX_STANDIN_IGNORE_TERM");
     QTest::newRow("closing, SIGTERM ignored: killed after the grace time")
-        << true << true << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << quint32(128 + SIGKILL);
+        << true << true << QByteArray("PENDRIX_STANDIN_IGNORE_TERM");
+    QTest::newRow("switch-off ends the service it started too")
+        << true << false << QByteArray("PENDRIX_STANDIN_DAEMON");
     // Ended later by the operator, never by a signal of ours.
-    QTest::newRow("without it, outlives the switch-off") << false << false << QByteArray() << 0u;
-    QTest::newRow("without it, outlives the close") << false << true << QByteArray() << 0u;
+    QTest::newRow("without it, outlives the switch-off") << false << false << QByteArray();
+    QTest::newRow("without it, outlives the close") << false << true << QByteArray();
 }
 
 void SupportControllerTest::stopServerSetting()
@@ -811,20 +839,27 @@ void SupportControllerTest::stopServerSetting()
     QFETCH(bool, stopServer);
     QFETCH(bool, byClosing);
     QFETCH(QByteArray, behaviour);
-    QFETCH(quint32, exitCode);
     const auto restore = standInBehaviour(behaviour);
+    const bool ignoresTerm = behaviour == "PENDRIX_STANDIN_IGNORE_TERM";
+    const int sessions = behaviour == "PENDRIX_STANDIN_DAEMON" ? 2 : 1;
 
     Rig rig({}, stopServer);
     ServerLauncher& launcher = rig.components->remoteControl();
-    launcher.setStopGraceMs(StopGraceMs);
+    launcher.setStopGraceMs(ignoresTerm ? StopGraceMs : LongStopGraceMs);
     QList<quint32> ends;
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&](quint32 code) { ends.append(code); });
     rig.server.route(ConfirmPath,
                      TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
     rig.switchOnAndWait();
-    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
-    QCOMPARE(rig.viewer.arguments(0).size(), 5);
+    QTRY_COMPARE(rig.viewer.sessionCount(), sessions);
+    QList<qint64> processes;
+    for (int session = 0; session < sessions; ++session) {
+        QCOMPARE(rig.viewer.arguments(session).size(), 5);
+        processes.append(rig.viewer.pid(session));
+    }
 
+    QElapsedTimer sinceStop;
+    sinceStop.start();
     if (byClosing) {
         rig.dialogs.answers = {true};
         QVERIFY(rig.logic().FormCloseQuery());
@@ -835,18 +870,62 @@ void SupportControllerTest::stopServerSetting()
     const QStringList ending =
         stopServer ? QStringList{MC::LogServerStopping, MC::LogSupportOff} : QStringList{MC::LogSupportOff};
     QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained} + ending));
-    if (!stopServer) {
+    if (stopServer) {
+        for (const qint64 process : std::as_const(processes))
+            QTRY_VERIFY_WITH_TIMEOUT(!processRunning(process), 10000);
+        if (ignoresTerm)
+            QVERIFY2(sinceStop.elapsed() >= StopGraceMs, qPrintable(QString::number(sinceStop.elapsed())));
+        QTRY_VERIFY(!launcher.stopPending());
+        // A server that was asked to end is no news: support went off with the stop.
+        QVERIFY(ends.isEmpty());
+    } else {
         QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
         QVERIFY(rig.viewer.sessionOpen(0));
         QVERIFY(!launcher.stopPending());
         rig.viewer.disconnectAll();
+        QTRY_COMPARE_WITH_TIMEOUT(ends, QList<quint32>{0u}, 10000);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 10000);
-    QCOMPARE(ends.first(), exitCode);
-    // The end's report changed nothing: support was off already.
+    // The end's report, if any, changed nothing: support was off already.
     QCOMPARE(rig.window.logTexts().count(MC::LogSupportOff), 1);
     QCOMPARE(rig.window.journalOf("flag"), (QStringList{"1", "0"}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+}
+
+void SupportControllerTest::switchingOnAgainDuringTheStopGrace()
+{
+    // The first server takes its whole grace time to go.
+    std::optional ignoring(standInBehaviour("PENDRIX_STANDIN_IGNORE_TERM"));
+    Rig rig({}, true);
+    ServerLauncher& launcher = rig.components->remoteControl();
+    launcher.setStopGraceMs(1000);
+    // The operator accepts every request at once.
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+    const qint64 first = rig.viewer.pid(0);
+    ignoring.reset();
+    rig.logic().btnSpustitClick();
+    QCOMPARE(rig.window.flag, 0);
+    QVERIFY(launcher.stopPending());
+
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.viewer.sessionCount(), 2);
+    QCOMPARE(rig.viewer.arguments(1).size(), 5);
+    QVERIFY2(processRunning(first), "the new server started within the first one's grace time");
+    QCOMPARE(rig.window.flag, 1);
+
+    // The first one's end leaves the new session alone.
+    QTRY_VERIFY_WITH_TIMEOUT(!processRunning(first), 10000);
+    QTRY_VERIFY(!launcher.stopPending());
+    QCOMPARE(rig.window.flag, 1);
+    QVERIFY(rig.viewer.sessionOpen(1));
+    const QStringList connected = SwitchedOnLines + QStringList{": " + MC::LogParamsObtained};
+    QCOMPARE(rig.window.logTexts(),
+             (connected + QStringList{MC::LogServerStopping, MC::LogSupportOff} + connected));
+
+    rig.logic().btnSpustitClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.viewer.sessionOpen(1), 10000);
     QTRY_VERIFY(!launcher.stopPending());
 }
 
