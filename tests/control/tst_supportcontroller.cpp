@@ -462,14 +462,21 @@ void SupportControllerTest::userSwitchOffWhileWaitingStopsThePoll()
 void SupportControllerTest::closeQuestion_data()
 {
     QTest::addColumn<bool>("answer");
-    QTest::newRow("Yes withdraws and closes") << true;
-    QTest::newRow("No keeps everything running") << false;
+    QTest::addColumn<bool>("stopServer");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("Yes withdraws and closes") << true << false << MC::CloseText;
+    QTest::newRow("No keeps everything running") << false << false << MC::CloseText;
+    // Closing then ends the remote-control server as well, and the question says so.
+    QTest::newRow("STOP_SERVER=1, Yes") << true << true << MC::CloseTextEndingServer;
+    QTest::newRow("STOP_SERVER=1, No") << false << true << MC::CloseTextEndingServer;
 }
 
 void SupportControllerTest::closeQuestion()
 {
     QFETCH(bool, answer);
-    Rig rig;
+    QFETCH(bool, stopServer);
+    QFETCH(QString, warning);
+    Rig rig({}, stopServer);
     QVERIFY2(rig.logic().FormCloseQuery(), "with support off the window closes without a question");
     QCOMPARE(rig.dialogs.shown.size(), 0);
 
@@ -478,7 +485,7 @@ void SupportControllerTest::closeQuestion()
     QCOMPARE(rig.logic().FormCloseQuery(), answer);
 
     QCOMPARE(rig.dialogs.shown.last().caption, MC::CloseCaption);
-    QCOMPARE(rig.dialogs.shown.last().text, MC::CloseText);
+    QCOMPARE(rig.dialogs.shown.last().text, warning);
     QCOMPARE(rig.window.flag, answer ? 0 : 1);
     QCOMPARE(rig.withdrawnIds(), answer ? QByteArrayList{"id=A17"} : QByteArrayList{});
     QCOMPARE(rig.components->answerPoll().isEnabled(), !answer);
