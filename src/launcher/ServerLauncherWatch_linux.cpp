@@ -107,6 +107,8 @@ ServerLauncher::Watch::Watch(ServerLauncher* launcher, qint64 pid, int pidfd, Co
     if (containment == Containment::Contained)
         m_tree = std::make_unique<ProcessTree>(pid, pidfd, [this] { finishIfDone(); });
     m_grace.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the grace time is a promise to the server.
+    m_grace.setTimerType(Qt::PreciseTimer);
     connect(&m_grace, &QTimer::timeout, this, [this] { graceOver(); });
 }
 
