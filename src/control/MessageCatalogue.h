@@ -50,6 +50,10 @@ inline const QString CloseCaption = QStringLiteral("Ukončení programu");
 inline const QString CloseText = QStringLiteral(
     "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: "
     "Ukončení aplikace nebude mít vliv na případnou, již započatou, komunikaci!");
+// The same question where switching off also ends the remote-control server (STOP_SERVER=1).
+inline const QString CloseTextEndingServer = QStringLiteral(
+    "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: "
+    "Ukončením aplikace se ukončí i případná, již započatá, komunikace!");
 inline const QString SendErrorCaption = QStringLiteral("Error");
 inline const QString SendTimedOut = QStringLiteral("Server neodpověděl včas (%1 ms).");
 inline const QString WinsockDown = QStringLiteral("Winsock neodpovídá.");
@@ -156,6 +160,7 @@ inline QStringList allTexts()
             ConsentText,
             CloseCaption,
             CloseText,
+            CloseTextEndingServer,
             SendErrorCaption,
             SendTimedOut,
             WinsockDown,

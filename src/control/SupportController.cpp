@@ -182,7 +182,9 @@ bool SupportController::FormCloseQuery()
     if (!m_supportOn)
         return true;
     // Runs a local event loop until the user answers.
-    if (!m_parts.dialogs.askYesNo(MC::CloseCaption, MC::CloseText))
+    // Closing ends the remote-control server too where switching off does; the warning says which.
+    const QString& warning = m_settings.stopServer ? MC::CloseTextEndingServer : MC::CloseText;
+    if (!m_parts.dialogs.askYesNo(MC::CloseCaption, warning))
         return false;
     // Support may have ended while the question was open; then there is nothing left to switch off.
     switchOff();

@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 #include <QWidget>
 
 namespace {
@@ -17,14 +16,8 @@ constexpr int LockWaitMs = 5000;
 
 } // namespace
 
-QString SingleInstance::socketPathForUser()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/telvora.instance");
-}
-
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), m_socketPath(std::move(socketPath))
+SingleInstance::SingleInstance(Place place, QObject* parent)
+    : QObject(parent), m_place(std::move(place)), m_socketPath(m_place.socketPath)
 {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection())
@@ -34,6 +27,9 @@ SingleInstance::SingleInstance(QString socketPath, QObject* parent)
 
 SingleInstance::Claim SingleInstance::claim()
 {
+    // Without a guard two windows could file two requests; better no window and a clear reason.
+    if (m_socketPath.isEmpty())
+        return refused(m_place.problem);
     // The usual start: no socket there yet. Binding fails when the socket file exists, so of two starts at
     // once only one gets past this; the check costs no more than the bind.
     if (listen())
@@ -58,6 +54,10 @@ SingleInstance::Claim SingleInstance::claim()
     if (m_server.serverError() == QAbstractSocket::AddressInUseError) {
         if (const std::optional<Claim> handedOver = handOver())
             return *handedOver;
+        // Something that is no socket and cannot be removed (a folder, say) holds the place: every start
+        // would find it so and run unguarded beside the others.
+        return refused(
+            QStringLiteral("%1 is taken by something other than Telvora's socket").arg(m_socketPath));
     }
     return unguarded(m_server.errorString());
 }
@@ -89,6 +89,12 @@ SingleInstance::Claim SingleInstance::unguarded(QString why)
 {
     m_errorText = std::move(why);
     return Claim::Unguarded;
+}
+
+SingleInstance::Claim SingleInstance::refused(QString why)
+{
+    m_errorText = std::move(why);
+    return Claim::Refused;
 }
 
 void SingleInstance::raiseOnRequest(QWidget* window)

@@ -20,13 +20,22 @@ public:
         First,      // we listen; later starts reach us
         HandedOver, // another instance runs and has brought its window to the front
         NoAnswer,   // another instance accepted the connection but did not answer in time
-        Unguarded   // the socket could not be set up; we run without the guard
+        Refused,    // no place for the socket that every start would find and only this user can use
+        Unguarded   // the socket could not be set up otherwise; we run without the guard
     };
 
-    // The socket in the user's runtime folder (XDG_RUNTIME_DIR), private to the user.
-    static QString socketPathForUser();
+    // Where the socket goes: a folder that only this user can use, so that no one else can listen in our
+    // place or keep us from listening.
+    struct Place
+    {
+        QString socketPath; // empty when there is no such folder
+        QString problem;    // why there is none
+    };
+    // XDG_RUNTIME_DIR when it is such a folder, else a folder of the user's own among the temporary files
+    // (made when missing). Platform code.
+    static Place placeForUser();
 
-    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    explicit SingleInstance(Place place, QObject* parent = nullptr);
 
     // Blocks for at most a few seconds while another instance answers.
     Claim claim();
@@ -45,8 +54,10 @@ private:
     // Asks an instance listening on the socket to raise its window; nothing when none accepts.
     std::optional<Claim> handOver();
     Claim unguarded(QString why);
+    Claim refused(QString why);
     void answer(class QLocalSocket* socket);
 
+    Place m_place;
     QString m_socketPath;
     QLocalServer m_server;
     QString m_errorText;
