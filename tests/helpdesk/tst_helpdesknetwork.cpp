@@ -173,7 +173,7 @@ private slots:
         QVERIFY2(tunnel.start(), "tinyproxy could not be started");
         const auto network = makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs,
                                                  HelpdeskTls::load(certificates.authorityFile(), {}));
-        network->manager().setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
+        network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
         ScannedFetchClient client(*network);
 
         const ScanResult result = client.FetchScanned(wireUrl(server.url("/helpdesk/active_ops.php")),

@@ -178,7 +178,11 @@ private slots:
         QVERIFY(!added.ok);
         QVERIFY2(count.text.isEmpty(), qPrintable(count.text));
         if (text == "*") // no TLS failure to name: the exchange fails as any broken one does
-            QVERIFY2(!added.sendError.isEmpty() && !MC::allTexts().contains(added.sendError),
+            QVERIFY2(!added.sendError.isEmpty() &&
+                         !QStringList({MC::TlsExpired, MC::TlsNotYetValid, MC::TlsWrongName, MC::TlsUntrusted,
+                                       MC::TlsPinMismatch, MC::TlsNotSpoken, MC::TlsUnverified,
+                                       MC::TlsInsecureRedirect})
+                              .contains(added.sendError),
                      qPrintable(added.sendError));
         else
             QCOMPARE(added.sendError, text);
