@@ -7,7 +7,13 @@
 #include "TestHttpServer.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <zlib.h>
 
@@ -60,6 +66,73 @@ QByteArray withPlaces(QByteArray text, const TestHttpServer& self, const TestHtt
     text.replace("{self}", self.hostAndPort().toLatin1());
     return text;
 }
+
+// A server on a thread of its own that answers every request with a head that never ends, written as
+// fast as the client takes it: whatever reads it is never left without a byte waiting.
+class EndlessHead : public QObject
+{
+public:
+    EndlessHead()
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                connect(&m_server, &QTcpServer::newConnection, this, [this] {
+                    while (QTcpSocket* socket = m_server.nextPendingConnection())
+                        serve(socket);
+                });
+                m_server.listen(QHostAddress::LocalHost);
+                m_port = m_server.serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~EndlessHead() override
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_server.close();
+                qDeleteAll(m_server.findChildren<QTcpSocket*>());
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    int openConnections() const { return m_open; }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        ++m_open;
+        const QByteArray lines =
+            QByteArray("X-Flood: ").append(QByteArray(1000, 'f')).append("\r\n").repeated(64);
+        const auto feed = [socket, lines] {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 4 * lines.size())
+                socket->write(lines);
+        };
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, feed] {
+            if (socket->readAll().contains("\r\n\r\n")) {
+                socket->write("HTTP/1.1 200 OK\r\n");
+                feed();
+            }
+        });
+        connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            --m_open;
+            socket->deleteLater();
+        });
+    }
+
+    QThread m_thread;
+    QTcpServer m_server{this};
+    std::atomic<int> m_open = 0;
+    quint16 m_port = 0;
+};
 
 } // namespace
 
@@ -295,6 +368,41 @@ private slots:
         }
         // Hops of a redirect loop may still be read meanwhile.
         QVERIFY(server.requestCount() > before);
+    }
+
+    // A server that keeps a head coming holds nothing of the program: each exchange given up lets its
+    // connection go while the server still sends, and nothing waits for the reading of it, however many
+    // exchanges were given up (a network thread held by such a head used to block the window for 5 s from
+    // the fifth one on).
+    void anEndlessHeadHoldsNothing()
+    {
+        EndlessHead flood;
+        TestHttpServer sound;
+        sound.setDefaultResponse(TestHttpResponse::ok("A17"));
+        const auto network = makeHelpdeskNetwork(300, HelpdeskTls{}, 2000);
+        FormPostClient poster(*network);
+        FormPost post;
+        post.Action = QString::fromLatin1(AddPath);
+        // How long the UI thread went without an event, for the record: waiting is what must not happen.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        tick.start(10);
+
+        for (int given = 1; given <= 8; ++given) {
+            post.Server = flood.hostAndPort();
+            const PostResult failed = poster.PostForm(post);
+            QVERIFY(!failed.ok);
+            QVERIFY2(!failed.failure.isEmpty(), "a failed exchange names its cause");
+            QTRY_COMPARE_WITH_TIMEOUT(flood.openConnections(), 0, 5000);
+        }
+        post.Server = sound.hostAndPort();
+        const PostResult answered = poster.PostForm(post);
+        QVERIFY(answered.ok);
+        QCOMPARE(answered.body, QStringLiteral("A17"));
+        qInfo("longest time without a timer tick: %lld ms", longestGap);
     }
 
     // Over TLS a connection can be cut by anyone on the way, without the close_notify that ends a TLS
