@@ -186,6 +186,7 @@ private slots:
                      qPrintable(added.sendError));
         else
             QCOMPARE(added.sendError, text);
+        QCOMPARE(added.failure, added.sendError); // for the log as well as the box
         QCOMPARE(plainTarget.requestCount(), 0);
         if (server == "tls") // the post's fields never reached an untrusted server
             QCOMPARE(tlsServer.requestCount(), 0);
