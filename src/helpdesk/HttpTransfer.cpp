@@ -70,10 +70,12 @@ void HttpTransfer::abort()
     if (m_finished)
         return;
     m_finished = true;
-    if (m_socket) {
-        disconnect(m_socket, nullptr, this, nullptr);
-        m_socket->abort();
-    }
+    if (!m_socket)
+        return;
+    disconnect(m_socket, nullptr, this, nullptr);
+    // Not inside the socket's own signal (a TLS socket carries on with its handshake after `encrypted`):
+    // from the event loop, or with this transfer when it goes first.
+    QMetaObject::invokeMethod(m_socket, &QAbstractSocket::abort, Qt::QueuedConnection);
 }
 
 bool HttpTransfer::throughProxy() const
