@@ -76,11 +76,18 @@ void HttpResponseReader::read(QByteArrayView bytes)
 {
     if (m_state == State::Complete || m_state == State::Failed)
         return;
+    // A body that is not in chunks goes to its place at once, not through the line buffer.
+    if (m_state == State::Body && m_framing != Framing::Chunked)
+        return readPlainBody(bytes);
     m_pending.append(bytes);
     if (m_state == State::Head)
         readHeadLines();
-    if (m_state == State::Body)
-        readBody();
+    if (m_state != State::Body)
+        return;
+    if (m_framing == Framing::Chunked)
+        return readChunks();
+    const QByteArray rest = std::exchange(m_pending, {});
+    readPlainBody(rest);
 }
 
 void HttpResponseReader::end()
@@ -237,26 +244,15 @@ void HttpResponseReader::startBody()
         m_state = State::Complete;
 }
 
-void HttpResponseReader::readBody()
+void HttpResponseReader::readPlainBody(QByteArrayView bytes)
 {
-    switch (m_framing) {
-    case Framing::Length: {
-        const qsizetype taken = qsizetype(std::min<qint64>(m_remaining, m_pending.size()));
-        append(QByteArrayView(m_pending).first(taken));
-        m_pending.clear();
-        m_remaining -= taken;
-        if (m_state == State::Body && m_remaining == 0)
-            m_state = State::Complete;
-        return;
-    }
-    case Framing::UntilClose:
-        append(m_pending);
-        m_pending.clear();
-        return;
-    case Framing::Chunked:
-        readChunks();
-        return;
-    }
+    if (m_framing == Framing::UntilClose)
+        return append(bytes);
+    const qsizetype taken = qsizetype(std::min<qint64>(m_remaining, bytes.size()));
+    append(bytes.first(taken));
+    m_remaining -= taken;
+    if (m_state == State::Body && m_remaining == 0)
+        m_state = State::Complete;
 }
 
 void HttpResponseReader::readChunks()

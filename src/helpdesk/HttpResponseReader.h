@@ -72,7 +72,7 @@ private:
     void readHeadLines();
     bool headEnded();
     void startBody();
-    void readBody();
+    void readPlainBody(QByteArrayView bytes);
     void readChunks();
     void append(QByteArrayView bytes);
 
