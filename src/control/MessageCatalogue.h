@@ -55,7 +55,6 @@ inline const QString CloseTextEndingServer = QStringLiteral(
     "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: "
     "Ukončením aplikace se ukončí i případná, již započatá, komunikace!");
 inline const QString SendErrorCaption = QStringLiteral("Error");
-inline const QString SendTimedOut = QStringLiteral("Server neodpověděl včas (%1 ms).");
 inline const QString WinsockDown = QStringLiteral("Winsock neodpovídá.");
 inline const QString LanguageCode = QStringLiteral("cz");
 inline const QString InitialCaption = QStringLiteral("&Zapnout podporu");
@@ -199,7 +198,26 @@ inline QStringList allTexts()
             TlsPinMismatch,
             TlsNotSpoken,
             TlsUnverified,
-            TlsInsecureRedirect};
+            TlsInsecureRedirect,
+            ExchangeHostNotFound,
+            ExchangeRefused,
+            ExchangeClosedEarly,
+            ExchangeNetworkFailed,
+            ExchangeProxyNotFound,
+            ExchangeProxyRefused,
+            ExchangeProxyAuthentication,
+            ExchangeProxyFailed,
+            ExchangeNotHttp,
+            ExchangeHeadTooLarge,
+            ExchangeBodyMalformed,
+            ExchangeBodyTooLarge,
+            ExchangeCut,
+            ExchangeBodyTimedOut,
+            ExchangePacked,
+            ExchangeRedirectElsewhere,
+            ExchangeRedirectLoop,
+            ExchangeRedirectUnfollowed,
+            LogExchangeFailed};
 }
 
 } // namespace MessageCatalogue

@@ -216,6 +216,8 @@ private slots:
     void idIsTakenWhole_data();
     void idIsTakenWhole();
     void unsentSubmissionShowsTheErrorThenSwitchesOff();
+    void failedSubmissionNamesItsCause_data();
+    void failedSubmissionNamesItsCause();
     void badServerSettingSendsNothing_data();
     void badServerSettingSendsNothing();
     void launchFailureSwitchesOff();
@@ -407,15 +409,50 @@ void SupportControllerTest::unsentSubmissionShowsTheErrorThenSwitchesOff()
     rig.server.stopListening();
     rig.switchOnAndWait();
 
-    // The add request and the withdrawal both fail to connect: each shows the system's words.
-    const QStringList errors = rig.dialogs.errorTexts();
-    QCOMPARE(errors.size(), 2);
-    QVERIFY2(errors[0].contains("refused", Qt::CaseInsensitive), qPrintable(errors[0]));
+    // The add request and the withdrawal both fail to connect: each shows why, and the log keeps it.
+    QCOMPARE(rig.dialogs.errorTexts(), (QStringList{MC::ExchangeRefused, MC::ExchangeRefused}));
     QCOMPARE(rig.dialogs.shown[1].caption, "Error");
-    QCOMPARE(rig.window.logTexts(), (QStringList{MC::LogRequestSending, MC::LogSupportOff}));
+    QCOMPARE(rig.window.logTexts(),
+             (QStringList{MC::LogRequestSending, MC::LogExchangeFailed + MC::ExchangeRefused,
+                          MC::LogExchangeFailed + MC::ExchangeRefused, MC::LogSupportOff}));
     QCOMPARE(rig.window.status, MC::StatusEnded);
     QCOMPARE(rig.window.flag, 0);
     QVERIFY(!rig.components->answerPoll().isEnabled());
+}
+
+void SupportControllerTest::failedSubmissionNamesItsCause_data()
+{
+    QTest::addColumn<TestHttpResponse>("reply");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("box");
+
+    QTest::newRow("redirect to another host") << TestHttpResponse::redirect("http://localhost:1" + AddPath)
+                                              << MC::ExchangeRedirectElsewhere << false;
+    QTest::newRow("answer cut short")
+        << TestHttpResponse::misbehaving(TestHttpResponse::Behaviour::CloseMidBody, "A17A17", 3)
+        << MC::ExchangeCut << false;
+    QTest::newRow("no HTTP answer") << [] {
+        TestHttpResponse response;
+        response.raw = "A17\r\n";
+        return response;
+    }() << MC::ExchangeNotHttp << true;
+}
+
+// Support ends, and the log says why, whether or not a box said it too.
+void SupportControllerTest::failedSubmissionNamesItsCause()
+{
+    QFETCH(TestHttpResponse, reply);
+    QFETCH(QString, cause);
+    QFETCH(bool, box);
+    Rig rig;
+    rig.server.route(AddPath, reply);
+    rig.switchOnAndWait();
+
+    QCOMPARE(rig.window.logTexts(),
+             (QStringList{MC::LogRequestSending, MC::LogExchangeFailed + cause, MC::LogSupportOff}));
+    QCOMPARE(rig.dialogs.errorTexts(), box ? QStringList{cause} : QStringList());
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=nebylo+dosud+p%F8id%ECleno"});
+    QCOMPARE(rig.window.flag, 0);
 }
 
 void SupportControllerTest::badServerSettingSendsNothing_data()

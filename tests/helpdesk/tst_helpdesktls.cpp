@@ -178,10 +178,15 @@ private slots:
         QVERIFY(!added.ok);
         QVERIFY2(count.text.isEmpty(), qPrintable(count.text));
         if (text == "*") // no TLS failure to name: the exchange fails as any broken one does
-            QVERIFY2(!added.sendError.isEmpty() && !MC::allTexts().contains(added.sendError),
+            QVERIFY2(!added.sendError.isEmpty() &&
+                         !QStringList({MC::TlsExpired, MC::TlsNotYetValid, MC::TlsWrongName, MC::TlsUntrusted,
+                                       MC::TlsPinMismatch, MC::TlsNotSpoken, MC::TlsUnverified,
+                                       MC::TlsInsecureRedirect})
+                              .contains(added.sendError),
                      qPrintable(added.sendError));
         else
             QCOMPARE(added.sendError, text);
+        QCOMPARE(added.failure, added.sendError); // for the log as well as the box
         QCOMPARE(plainTarget.requestCount(), 0);
         if (server == "tls") // the post's fields never reached an untrusted server
             QCOMPARE(tlsServer.requestCount(), 0);
