@@ -31,6 +31,15 @@ std::optional<QSslConfiguration> HelpdeskNetwork::tlsConfigurationFor(const QUrl
     return m_tlsConfiguration;
 }
 
+bool HelpdeskNetwork::peerPinned(const QSslConfiguration& peer) const
+{
+    if (m_tls.pins.isEmpty())
+        return true;
+    if (!m_systemAuthorities)
+        m_systemAuthorities = QSslConfiguration::systemCaCertificates();
+    return m_tls.peerPinned(peer.peerCertificate(), peer.peerCertificateChain(), *m_systemAuthorities);
+}
+
 std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls,
                                                      int overallTimeoutMs)
 {

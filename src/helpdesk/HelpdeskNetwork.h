@@ -40,6 +40,9 @@ public:
     // the same host needs; otherwise Qt's defaults verify such a redirect the same way (the peer and its
     // name, TLS 1.2 at least), and the pins are checked on every handshake.
     std::optional<QSslConfiguration> tlsConfigurationFor(const QUrl& url) const;
+    // Whether the server of this handshake passes PIN_SHA256 (see HelpdeskTls::peerPinned). The system's
+    // authorities are read on the first handshake that needs them.
+    bool peerPinned(const QSslConfiguration& peer) const;
 
 private:
     int m_stallTimeoutMs;
@@ -48,6 +51,7 @@ private:
     std::unique_ptr<QNetworkAccessManager> m_manager;
     std::deque<std::unique_ptr<QNetworkAccessManager>> m_setAside;
     mutable std::optional<QSslConfiguration> m_tlsConfiguration;
+    mutable std::optional<QList<QSslCertificate>> m_systemAuthorities;
 };
 
 std::unique_ptr<HelpdeskNetwork>

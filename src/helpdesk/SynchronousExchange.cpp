@@ -172,7 +172,7 @@ void SynchronousExchange::begin(QNetworkAccessManager& network, const Request& r
                      [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
     // Before any request byte is sent: a server without a pinned key gets nothing.
     QObject::connect(m_reply, &QNetworkReply::encrypted, &m_context, [this] {
-        m_pinMismatch = !m_network.tls().chainPinned(m_reply->sslConfiguration().peerCertificateChain());
+        m_pinMismatch = !m_network.peerPinned(m_reply->sslConfiguration());
         if (m_pinMismatch)
             m_reply->abort();
     });
