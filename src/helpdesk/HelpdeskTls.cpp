@@ -4,21 +4,17 @@
 #include "HelpdeskTexts.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QSslKey>
 #include <QSslSocket>
 
 #include <algorithm>
 
-HelpdeskTls HelpdeskTls::load(const QString& caFile, const QString& pinsText)
+HelpdeskTls HelpdeskTls::load(const QString& caFile, const QByteArray& caPem, const QString& pinsText)
 {
     HelpdeskTls tls;
     if (!caFile.isEmpty()) {
-        QFile file(caFile);
-        if (!file.open(QIODevice::ReadOnly))
-            tls.problems.append(MessageCatalogue::LogCaFileUnreadable + caFile);
-        else if (tls.authorities = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-                 tls.authorities.isEmpty())
+        tls.authorities = QSslCertificate::fromData(caPem, QSsl::Pem);
+        if (tls.authorities.isEmpty())
             tls.problems.append(MessageCatalogue::LogCaFileEmpty + caFile);
     }
     const QStringList pins = pinsText.split(u',', Qt::SkipEmptyParts);

@@ -15,9 +15,10 @@ struct HelpdeskTls
     QList<QByteArray> pins; // SHA-256 digests of SubjectPublicKeyInfo; one must be on the verified path
     QStringList problems;   // start-up log lines about the settings; the rest still applies
 
-    // Reads the PEM file at caFile (none when empty) and the comma-separated base64 pins. An unreadable
-    // or empty file adds no authority; a pin that is not a SHA-256 digest is kept, so it matches nothing.
-    static HelpdeskTls load(const QString& caFile, const QString& pinsText);
+    // Takes the authorities from caPem, the text of the file caFile (none when caFile is empty; the caller
+    // reads the file and says when it could not), and the comma-separated base64 pins. A file without a
+    // certificate adds no authority; a pin that is not a SHA-256 digest is kept, so it matches nothing.
+    static HelpdeskTls load(const QString& caFile, const QByteArray& caPem, const QString& pinsText);
 
     QSslConfiguration configuration() const;
     // Whether a pinned key is the server's own (leaf) or that of an issuer on a path from it that

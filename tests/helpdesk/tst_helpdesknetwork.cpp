@@ -171,8 +171,8 @@ private slots:
         server.setDefaultResponse(TestHttpResponse::ok("<begin><operators>4</operators>"));
         Tinyproxy tunnel;
         QVERIFY2(tunnel.start(), "tinyproxy could not be started");
-        const auto network = makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs,
-                                                 HelpdeskTls::load(certificates.authorityFile(), {}));
+        const auto network =
+            makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, certificates.trust());
         network->manager().setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
         ScannedFetchClient client(*network);
 

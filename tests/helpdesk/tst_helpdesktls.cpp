@@ -226,8 +226,7 @@ private slots:
 
         QTest::newRow("none") << QString() << QString() << 0 << 0 << QStringList();
         QTest::newRow("authority") << "authority.pem" << QString() << 1 << 0 << QStringList();
-        QTest::newRow("missing file")
-            << "missing.pem" << QString() << 0 << 0 << QStringList{MC::LogCaFileUnreadable + "missing.pem"};
+        QTest::newRow("two authorities") << "authorities.pem" << QString() << 2 << 0 << QStringList();
         QTest::newRow("no certificate in it")
             << "valid.key" << QString() << 0 << 0 << QStringList{MC::LogCaFileEmpty + "valid.key"};
         QTest::newRow("two pins") << QString()
@@ -245,11 +244,14 @@ private slots:
         QFETCH(int, authorities);
         QFETCH(int, pinCount);
         QFETCH(QStringList, problems);
-        const QString path = caFile.isEmpty() ? QString() : m_certificates.dir() + '/' + caFile;
-        for (QString& problem : problems)
-            problem.replace(caFile, path);
+        QByteArray pem;
+        if (!caFile.isEmpty()) {
+            QFile file(m_certificates.dir() + '/' + caFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            pem = file.readAll();
+        }
 
-        const HelpdeskTls tls = HelpdeskTls::load(path, pins);
+        const HelpdeskTls tls = HelpdeskTls::load(caFile, pem, pins);
 
         QCOMPARE(tls.authorities.size(), authorities);
         QCOMPARE(tls.pins.size(), pinCount);

@@ -169,7 +169,7 @@ QString TestCertificates::authoritiesFile() const
 
 HelpdeskTls TestCertificates::trust(const QString& pins) const
 {
-    return HelpdeskTls::load(authoritiesFile(), pins);
+    return HelpdeskTls::load(authoritiesFile(), readAll(authoritiesFile()), pins);
 }
 
 QString TestCertificates::intermediateFile() const
