@@ -24,6 +24,7 @@ QDateTime nineOFive()
 }
 
 const QString At = QStringLiteral("9:05:03");
+const QByteArray Pin = "47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=";
 
 } // namespace
 
@@ -65,6 +66,15 @@ private slots:
         QTest::newRow("CA_FILE too large")
             << QByteArray("SERVER=https://hd.example\nCA_FILE=large.pem\n")
             << QStringList{At + MC::LogFileTooLarge.arg("%1/large.pem", QString::number(SettingsFileLimit))};
+        // Without TLS neither has any use, which the administrator should learn.
+        QTest::newRow("CA_FILE with a plain host")
+            << QByteArray("SERVER=hd.example\nCA_FILE=ca.pem\n")
+            << QStringList{At + MC::LogTlsSettingsUnused.arg("CA_FILE")};
+        QTest::newRow("pin with http://") << QByteArray("SERVER=http://hd.example\nPIN_SHA256=" + Pin + "\n")
+                                          << QStringList{At + MC::LogTlsSettingsUnused.arg("PIN_SHA256")};
+        QTest::newRow("both with http://")
+            << QByteArray("SERVER=http://hd.example:8080\nCA_FILE=ca.pem\nPIN_SHA256=" + Pin + "\n")
+            << QStringList{At + MC::LogTlsSettingsUnused.arg("CA_FILE a PIN_SHA256")};
     }
 
     void settingsProblems()
