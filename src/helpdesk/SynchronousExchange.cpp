@@ -74,6 +74,11 @@ QNetworkRequest networkRequest(const SynchronousExchange::Request& request,
     out.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
     // The body as sent: a compressed one could not be bounded before it is unpacked.
     out.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
+    // Qt keeps a connection's object, and with it its TLS context, for later requests to the same server,
+    // and that context keeps every TLS 1.3 session ticket the server sends: a window left open would grow
+    // by kilobytes with each https exchange. Each exchange has a connection of its own anyway, so the
+    // object goes once no exchange uses it; the next handshake is then a full one, not a resumed one.
+    out.setAttribute(QNetworkRequest::ConnectionCacheExpiryTimeoutSecondsAttribute, 0);
     return out;
 }
 
