@@ -30,6 +30,12 @@ inline const QString LogAnswerUnusable = QStringLiteral("Parametry připojení o
 // %1 is a settings file's path, %2 the most bytes read of one (SettingsFileLimit).
 inline const QString LogFileTooLarge = QStringLiteral(": Soubor %1 je větší než %2 bajtů, nebyl načten.");
 inline const QString LogFileNotRegular = QStringLiteral(": Soubor %1 není běžný soubor, nebyl načten.");
+// The file CA_FILE names is missing, a folder or not readable; its path follows.
+inline const QString LogCaFileUnreadable = QStringLiteral(": Soubor CA_FILE nelze přečíst: ");
+// CA_FILE or PIN_SHA256 (%1: the keys set) beside a SERVER without https://; they would act only on a
+// redirect to https on the same host.
+inline const QString LogTlsSettingsUnused = QStringLiteral(
+    ": Nastavení %1 platí jen pro šifrované spojení (https://), SERVER je nastaven bez šifrování.");
 inline const QString StatusReady = QStringLiteral("Připraven");
 inline const QString StatusContacting = QStringLiteral("Pokus o kontaktování vzdáleného počítače...");
 inline const QString StatusWaiting = QStringLiteral("Čekání na odpověď vzdáleného počítače...");
@@ -146,6 +152,8 @@ inline QStringList allTexts()
             LogAnswerUnusable,
             LogFileTooLarge,
             LogFileNotRegular,
+            LogCaFileUnreadable,
+            LogTlsSettingsUnused,
             StatusReady,
             StatusContacting,
             StatusWaiting,
@@ -188,7 +196,6 @@ inline QStringList allTexts()
             ServerHasUser,
             ServerBadHost,
             ServerBadPort,
-            LogCaFileUnreadable,
             LogCaFileEmpty,
             LogPinInvalid,
             TlsExpired,

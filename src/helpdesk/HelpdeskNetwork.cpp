@@ -34,6 +34,15 @@ QNetworkProxy HelpdeskNetwork::proxyFor(const QUrl& url) const
     return QNetworkProxy::NoProxy;
 }
 
+bool HelpdeskNetwork::peerPinned(const QSslConfiguration& peer) const
+{
+    if (m_tls.pins.isEmpty())
+        return true;
+    if (!m_systemAuthorities)
+        m_systemAuthorities = QSslConfiguration::systemCaCertificates();
+    return m_tls.peerPinned(peer.peerCertificate(), peer.peerCertificateChain(), *m_systemAuthorities);
+}
+
 std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls,
                                                      int overallTimeoutMs)
 {

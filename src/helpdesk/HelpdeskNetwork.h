@@ -38,6 +38,9 @@ public:
     void setProxy(const QNetworkProxy& proxy) { m_proxy = proxy; }
     // The parent of exchanges that nobody waits for: they end with it.
     QObject& exchanges() { return m_exchanges; }
+    // Whether the server of this handshake passes PIN_SHA256 (see HelpdeskTls::peerPinned). The system's
+    // authorities are read on the first handshake that needs them.
+    bool peerPinned(const QSslConfiguration& peer) const;
 
 private:
     int m_stallTimeoutMs;
@@ -46,6 +49,7 @@ private:
     std::optional<QNetworkProxy> m_proxy;
     QObject m_exchanges;
     mutable std::optional<QSslConfiguration> m_tlsConfiguration;
+    mutable std::optional<QList<QSslCertificate>> m_systemAuthorities;
 };
 
 std::unique_ptr<HelpdeskNetwork>

@@ -17,7 +17,6 @@ inline const QString ServerHasUser =
 inline const QString ServerBadHost = QStringLiteral("Nastavení SERVER je chybné: neplatný název serveru.");
 inline const QString ServerBadPort = QStringLiteral("Nastavení SERVER je chybné: neplatné číslo portu.");
 // Start-up log lines for the optional trust settings; the path or value follows.
-inline const QString LogCaFileUnreadable = QStringLiteral(": Soubor CA_FILE nelze přečíst: ");
 inline const QString LogCaFileEmpty = QStringLiteral(": Soubor CA_FILE neobsahuje žádný certifikát: ");
 inline const QString LogPinInvalid = QStringLiteral(": Hodnota v PIN_SHA256 není otisk SHA-256 v base64: ");
 // Why an encrypted exchange failed, in the error box of a post.

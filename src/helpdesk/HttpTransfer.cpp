@@ -83,10 +83,10 @@ bool HttpTransfer::throughProxy() const
     return m_proxy.type() == QNetworkProxy::HttpProxy || m_proxy.type() == QNetworkProxy::Socks5Proxy;
 }
 
-QList<QSslCertificate> HttpTransfer::peerCertificateChain() const
+QSslConfiguration HttpTransfer::tlsSession() const
 {
     const auto* tls = qobject_cast<const QSslSocket*>(m_socket);
-    return tls ? tls->peerCertificateChain() : QList<QSslCertificate>();
+    return tls ? tls->sslConfiguration() : QSslConfiguration();
 }
 
 void HttpTransfer::send()

@@ -43,7 +43,8 @@ public:
     // Whether the connection goes to a proxy rather than to the server itself.
     bool throughProxy() const;
     const QList<QSslError>& sslErrors() const { return m_sslErrors; }
-    QList<QSslCertificate> peerCertificateChain() const;
+    // The handshake's outcome: the server's certificate and what it sent with it.
+    QSslConfiguration tlsSession() const;
 
 signals:
     // The connection was made, request bytes were sent, or a whole head or body bytes arrived.

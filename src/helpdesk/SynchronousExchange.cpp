@@ -183,7 +183,7 @@ void SynchronousExchange::startHop()
     QObject::connect(m_transfer, &HttpTransfer::progress, &m_context, [this] { m_stallTimer.start(); });
     // Before any request byte is sent: a server without a pinned key gets nothing.
     QObject::connect(m_transfer, &HttpTransfer::encrypted, &m_context, [this] {
-        if (!m_network.tls().chainPinned(m_transfer->peerCertificateChain()))
+        if (!m_network.peerPinned(m_transfer->tlsSession()))
             failAs(ExchangeOutcome::End::FailedBeforeHead, tlsFailureText({}, true, QNetworkReply::NoError));
     });
     QObject::connect(m_transfer, &HttpTransfer::finished, &m_context, [this] { onHopEnd(); });

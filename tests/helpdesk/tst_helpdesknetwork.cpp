@@ -175,8 +175,8 @@ private slots:
         server.setDefaultResponse(TestHttpResponse::ok("<begin><operators>4</operators>"));
         Tinyproxy tunnel;
         QVERIFY2(tunnel.start(), "tinyproxy could not be started");
-        const auto network = makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs,
-                                                 HelpdeskTls::load(certificates.authorityFile(), {}));
+        const auto network =
+            makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, certificates.trust());
         network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
         ScannedFetchClient client(*network);
 
@@ -216,8 +216,8 @@ private slots:
                  "tinyproxy could not be started");
         m_server.setDefaultResponse(TestHttpResponse::ok("A17"));
         // Through the system's configuration for plain http; loopback, where the tunnel leads, never is.
-        const auto network = makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs,
-                                                 HelpdeskTls::load(certificates.authorityFile(), {}));
+        const auto network =
+            makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, certificates.trust());
         QByteArray url = proxy.url();
         url.insert(7, "jan:" + QUrl::toPercentEncoding(password) + '@');
         qputenv("http_proxy", url);

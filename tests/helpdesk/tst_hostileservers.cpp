@@ -443,7 +443,7 @@ private slots:
                                       m_certificates.serverConfiguration(TestCertificates::Kind::Valid))
                                 : std::make_unique<TestHttpServer>();
         server->setDefaultResponse(response);
-        const auto network = makeHelpdeskNetwork(2000, HelpdeskTls::load(m_certificates.authorityFile(), {}));
+        const auto network = makeHelpdeskNetwork(2000, m_certificates.trust());
         FormPostClient poster(*network);
         FormPost post;
         post.Server = server->url({});

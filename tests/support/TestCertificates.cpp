@@ -1,5 +1,7 @@
 #include "TestCertificates.h"
 
+#include "helpdesk/HelpdeskTls.h"
+
 #include <QDate>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +13,8 @@ namespace {
 
 const QString Ec = QStringLiteral("ec");
 const QString Local = QStringLiteral("subjectAltName=DNS:localhost,IP:127.0.0.1");
+const QString Authority =
+    QStringLiteral("basicConstraints=critical,CA:TRUE\nkeyUsage=critical,keyCertSign,cRLSign");
 
 QString nameOf(TestCertificates::Kind kind)
 {
@@ -28,7 +32,24 @@ QString nameOf(TestCertificates::Kind kind)
         return QStringLiteral("stranger");
     case Kind::SelfSigned:
         return QStringLiteral("selfsigned");
+    case Kind::SecondAuthority:
+        return QStringLiteral("second");
+    case Kind::ViaIntermediate:
+        return QStringLiteral("viaintermediate");
+    case Kind::ForgedIssuerName:
+        return QStringLiteral("forgedissuer");
     }
+    return {};
+}
+
+// The intermediate a server of this kind sends along; empty when none.
+QString intermediateOf(TestCertificates::Kind kind)
+{
+    using Kind = TestCertificates::Kind;
+    if (kind == Kind::ViaIntermediate)
+        return QStringLiteral("intermediate");
+    if (kind == Kind::ForgedIssuerName)
+        return QStringLiteral("forgedintermediate");
     return {};
 }
 
@@ -42,6 +63,12 @@ QByteArray readAll(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace
@@ -62,8 +89,8 @@ bool TestCertificates::run(const QStringList& arguments, const QByteArray& input
     return ok;
 }
 
-bool TestCertificates::sign(const QString& name, const QString& issuer, const QString& altNames,
-                            const QString& start, const QString& end)
+bool TestCertificates::sign(const QString& name, const QString& issuer, const QString& extensions,
+                            const QString& start, const QString& end, const QString& subject)
 {
     const QString config = name + QStringLiteral(".cnf");
     QFile file(path(config));
@@ -73,7 +100,7 @@ bool TestCertificates::sign(const QString& name, const QString& issuer, const QS
     file.write(QStringLiteral("[ca]\ndefault_ca=d\n[d]\ndatabase=%1.db\nnew_certs_dir=.\nserial=%1.serial\n"
                               "default_md=sha256\npolicy=p\nunique_subject=no\n[p]\ncommonName=supplied\n"
                               "[x]\n%2\n")
-                   .arg(name, altNames)
+                   .arg(name, extensions)
                    .toLatin1());
     file.close();
     QFile database(path(name + QStringLiteral(".db")));
@@ -86,7 +113,8 @@ bool TestCertificates::sign(const QString& name, const QString& issuer, const QS
     serial.write("1000\n");
     serial.close();
     return run({"req", "-new", "-newkey", Ec, "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout",
-                name + ".key", "-out", name + ".csr", "-subj", "/CN=" + name}) &&
+                name + ".key", "-out", name + ".csr", "-subj",
+                "/CN=" + (subject.isEmpty() ? name : subject)}) &&
            run({"ca", "-batch", "-config", config, "-cert", issuer + ".pem", "-keyfile", issuer + ".key",
                 "-in", name + ".csr", "-out", name + ".pem", "-startdate", start, "-enddate", end,
                 "-extensions", "x", "-notext"});
@@ -105,7 +133,9 @@ bool TestCertificates::make()
                     "-addext", "basicConstraints=critical,CA:TRUE", "-addext",
                     "keyUsage=critical,keyCertSign,cRLSign"});
     };
-    return authority(QStringLiteral("authority")) && authority(QStringLiteral("strangerauthority")) &&
+    const QString first = QStringLiteral("authority");
+    const QString second = QStringLiteral("secondauthority");
+    return authority(first) && authority(QStringLiteral("strangerauthority")) && authority(second) &&
            sign(nameOf(Kind::Valid), QStringLiteral("authority"), Local, before, after) &&
            sign(nameOf(Kind::Expired), QStringLiteral("authority"), Local, caDate(today.addDays(-60)),
                 caDate(today.addDays(-30))) &&
@@ -116,12 +146,35 @@ bool TestCertificates::make()
            sign(nameOf(Kind::UnknownIssuer), QStringLiteral("strangerauthority"), Local, before, after) &&
            run({"req", "-x509", "-newkey", Ec, "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
                 "-keyout", nameOf(Kind::SelfSigned) + ".key", "-out", nameOf(Kind::SelfSigned) + ".pem",
-                "-days", "30", "-subj", "/CN=localhost", "-addext", Local});
+                "-days", "30", "-subj", "/CN=localhost", "-addext", Local}) &&
+           sign(nameOf(Kind::SecondAuthority), second, Local, before, after) &&
+           sign(intermediateOf(Kind::ViaIntermediate), first, Authority, before, after) &&
+           sign(nameOf(Kind::ViaIntermediate), intermediateOf(Kind::ViaIntermediate), Local, before, after) &&
+           sign(intermediateOf(Kind::ForgedIssuerName), second, Authority, before, after, first) &&
+           sign(nameOf(Kind::ForgedIssuerName), intermediateOf(Kind::ForgedIssuerName), Local, before,
+                after) &&
+           writeFile(path(QStringLiteral("authorities.pem")),
+                     readAll(authorityFile()) + readAll(path(second + QStringLiteral(".pem"))));
 }
 
 QString TestCertificates::authorityFile() const
 {
     return path(QStringLiteral("authority.pem"));
+}
+
+QString TestCertificates::authoritiesFile() const
+{
+    return path(QStringLiteral("authorities.pem"));
+}
+
+HelpdeskTls TestCertificates::trust(const QString& pins) const
+{
+    return HelpdeskTls::load(authoritiesFile(), readAll(authoritiesFile()), pins);
+}
+
+QString TestCertificates::intermediateFile() const
+{
+    return path(intermediateOf(Kind::ViaIntermediate) + QStringLiteral(".pem"));
 }
 
 QString TestCertificates::certificateFile(Kind kind) const
@@ -138,7 +191,10 @@ QSslConfiguration TestCertificates::serverConfiguration(Kind kind) const
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     const QString name = nameOf(kind);
-    configuration.setLocalCertificate(QSslCertificate(readAll(path(name + ".pem"))));
+    QList<QSslCertificate> chain{QSslCertificate(readAll(path(name + ".pem")))};
+    if (const QString intermediate = intermediateOf(kind); !intermediate.isEmpty())
+        chain.append(QSslCertificate(readAll(path(intermediate + ".pem"))));
+    configuration.setLocalCertificateChain(chain);
     configuration.setPrivateKey(QSslKey(readAll(path(name + ".key")), QSsl::Ec));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     return configuration;
@@ -146,12 +202,18 @@ QSslConfiguration TestCertificates::serverConfiguration(Kind kind) const
 
 QByteArray TestCertificates::serverKeyPin(Kind kind) const
 {
+    return keyPin(certificateFile(kind));
+}
+
+QByteArray TestCertificates::keyPin(const QString& pemFile) const
+{
     QProcess pipeline;
     pipeline.setWorkingDirectory(m_dir.path());
-    pipeline.start(QStringLiteral("sh"),
-                   {"-c", "openssl x509 -in " + nameOf(kind) +
-                              ".pem -pubkey -noout | openssl pkey -pubin -outform der | "
-                              "openssl dgst -sha256 -binary | base64"});
+    pipeline.start(QStringLiteral("sh"), {"-c",
+                                          "openssl x509 -in \"$0\" -pubkey -noout | "
+                                          "openssl pkey -pubin -outform der | "
+                                          "openssl dgst -sha256 -binary | base64",
+                                          pemFile});
     pipeline.waitForFinished(30000);
     return pipeline.readAllStandardOutput().trimmed();
 }
