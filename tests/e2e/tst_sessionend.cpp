@@ -24,12 +24,20 @@ class VirtualDisplay
 public:
     VirtualDisplay()
     {
-        m_server.start(QStringLiteral("Xvfb"),
-                       {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                        QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
-        if (m_server.waitForReadyRead(15000))
-            m_name = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+        // A display that refuses us (another program on the machine took its number meanwhile): another.
+        for (int attempt = 0; attempt < 3 && m_name.isEmpty(); ++attempt) {
+            m_server.start(QStringLiteral("Xvfb"),
+                           {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                            QStringLiteral("0"), QStringLiteral("800x600x24"), QStringLiteral("-noreset"),
+                            QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!m_server.waitForReadyRead(15000))
+                continue;
+            const QString name = QLatin1Char(':') + QString::fromLatin1(m_server.readLine().trimmed());
+            if (QProcess::execute(QStringLiteral("xdpyinfo"), {QStringLiteral("-display"), name}) == 0)
+                m_name = name;
+            else
+                end();
+        }
     }
     ~VirtualDisplay() { end(); }
     VirtualDisplay(const VirtualDisplay&) = delete;
