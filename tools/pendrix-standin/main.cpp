@@ -22,8 +22,8 @@
 //   PENDRIX_STANDIN_DAEMON       once connected, starts a background service the way programs usually
 //                                do: forks a child that calls setsid (a session and group of its own),
 //                                forks the service and exits, so that the service has lost its parent.
-//                                The service connects anew, sends its own report line (its pid first) and
-//                                stays until that peer closes. The started process goes on as without it
+//                                Once its parent has gone, the service connects anew, sends its own report
+//                                line (its pid first) and stays until that peer closes. The started process goes on as without it
 //                                (with PENDRIX_STANDIN_FORK as well, it then hands its session on).
 
 #include <cerrno>
@@ -200,10 +200,14 @@ bool startService(int argc, char** argv, const std::string& host, const std::str
         return true;
     }
     setsid();
+    const pid_t handingOn = getpid();
     const pid_t service = fork();
     if (service != 0)
         _exit(service < 0 ? 1 : 0);
     close(connection);
+    // Report only once orphaned, so that whoever reads the report sees the adoptive parent.
+    while (getppid() == handingOn)
+        usleep(1000);
     std::string reason;
     const int fd = connectTo(host, port, reason);
     if (fd < 0 || !writeAll(fd, reportLine(argc, argv, {})))
