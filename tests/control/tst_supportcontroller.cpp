@@ -108,9 +108,9 @@ struct Rig
         auto identity = std::make_unique<FakeIdentitySystem>();
         identity->name = "ws-01";
         identity->resolved.addresses = {{10, 0, 0, 5}};
-        identity->user = {QStringLiteral("Jan Novák,,,"), QStringLiteral("jan")};
-        identity->prettyName = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
-        identity->release = QStringLiteral("6.1.0-18-amd64");
+        identity->registered = {QStringLiteral("Jan Novák"), {}};
+        identity->version = {QStringLiteral("Debian GNU/Linux 12 (bookworm)"), 6, 1,
+                             QStringLiteral("6.1.0-18-amd64")};
 
         SupportOptions options = rigOptions();
         options.launcherDirectory = launcherDirectory;
