@@ -11,3 +11,10 @@ target_sources(telvora PRIVATE ${generated}/telvora.rc)
 set_property(SOURCE ${generated}/telvora.rc APPEND PROPERTY OBJECT_DEPENDS ${generated}/telvora.manifest)
 # A window program: no console opens when it is started from Explorer.
 set_target_properties(telvora PROPERTIES WIN32_EXECUTABLE ON)
+# Qt's Czech texts for the dialog buttons ("Ano", "Ne"), from Debian's translations of the same Qt version.
+set(TELVORA_QT_TRANSLATION /usr/share/qt6/translations/qtbase_cs.qm)
+if(NOT EXISTS ${TELVORA_QT_TRANSLATION})
+    message(FATAL_ERROR "${TELVORA_QT_TRANSLATION} is missing: install qt6-translations-l10n (scripts/deps).")
+endif()
+qt_add_resources(telvora_ui qt_translations PREFIX /translations BASE /usr/share/qt6/translations
+    FILES ${TELVORA_QT_TRANSLATION})

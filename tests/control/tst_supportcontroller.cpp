@@ -1,6 +1,7 @@
 #include "control/MessageCatalogue.h"
 #include "control/SupportComponents.h"
 #include "FakeIdentitySystem.h"
+#include "StandInExit.h"
 #include "RecordingPresentation.h"
 #include "ScriptedDialogs.h"
 #include "SupportRig.h"
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 
 namespace MC = MessageCatalogue;
 
@@ -795,12 +795,14 @@ void SupportControllerTest::stopServerSetting_data()
     QTest::addColumn<bool>("byClosing"); // the close question confirmed, else the button
     QTest::addColumn<QByteArray>("behaviour");
     QTest::addColumn<quint32>("exitCode");
-    QTest::newRow("switch-off ends it") << true << false << QByteArray() << quint32(128 + SIGTERM);
-    QTest::newRow("confirmed close ends it") << true << true << QByteArray() << quint32(128 + SIGTERM);
-    QTest::newRow("SIGTERM ignored: killed after the grace time")
-        << true << false << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << quint32(128 + SIGKILL);
-    QTest::newRow("closing, SIGTERM ignored: killed after the grace time")
-        << true << true << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << quint32(128 + SIGKILL);
+    const quint32 asked = standInAskedToEndExitCode();
+    const quint32 killed = standInKilledExitCode();
+    QTest::newRow("switch-off ends it") << true << false << QByteArray() << asked;
+    QTest::newRow("confirmed close ends it") << true << true << QByteArray() << asked;
+    QTest::newRow("request to end ignored: killed after the grace time")
+        << true << false << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << killed;
+    QTest::newRow("closing, request to end ignored: killed after the grace time")
+        << true << true << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << killed;
     // Ended later by the operator, never by a signal of ours.
     QTest::newRow("without it, outlives the switch-off") << false << false << QByteArray() << 0u;
     QTest::newRow("without it, outlives the close") << false << true << QByteArray() << 0u;

@@ -18,9 +18,10 @@
 //
 // Test behaviours, by environment variable (any non-empty value turns one on):
 //   PENDRIX_STANDIN_IGNORE_TERM  ignores WM_CLOSE, so only termination ends it (its started copy as well).
-//   PENDRIX_STANDIN_FORK         once connected, starts a copy of itself that connects on its own and
-//                                sends its own report line, while the started process exits with 0, as a
-//                                server that hands the session on to a program of its own.
+//   PENDRIX_STANDIN_FORK         once connected, starts a copy of itself that takes over the connection
+//                                (it inherits the socket) and sends its own report line there, while the
+//                                started process exits with 0, as a server that hands the session on to a
+//                                program of its own. The copy writes no report file.
 
 // winsock2.h before windows.h, which would otherwise bring in the old Windows Sockets 1 header.
 #include <winsock2.h>
@@ -154,9 +155,7 @@ SOCKET connectTo(const std::string& host, const std::string& port, int& reason)
     SOCKET connected = INVALID_SOCKET;
     for (const addrinfo* entry = list; entry != nullptr && connected == INVALID_SOCKET;
          entry = entry->ai_next) {
-        // Not inheritable: the copy it may start makes a connection of its own.
-        const SOCKET s = WSASocketW(entry->ai_family, entry->ai_socktype, entry->ai_protocol, nullptr, 0,
-                                    WSA_FLAG_NO_HANDLE_INHERIT);
+        const SOCKET s = socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
         if (s == INVALID_SOCKET) {
             reason = WSAGetLastError();
             continue;
@@ -184,11 +183,17 @@ bool sendAll(SOCKET s, const std::string& data)
     return true;
 }
 
-// A copy of this program with the same command line, in the same job, without the behaviour that
-// started it.
-bool startCopy()
+// The variable that hands the connection to the copy.
+const wchar_t* const InheritedSocket = L"PENDRIX_STANDIN_SOCKET";
+
+// A copy of this program with the same command line, in the same job, that inherits the connection; it
+// is told the socket's handle, and not to start a copy of its own.
+bool startCopy(SOCKET connection)
 {
     SetEnvironmentVariableW(L"PENDRIX_STANDIN_FORK", nullptr);
+    SetEnvironmentVariableW(InheritedSocket, std::to_wstring(static_cast<unsigned long long>(connection)).c_str());
+    if (!SetHandleInformation(reinterpret_cast<HANDLE>(connection), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
+        return false;
     wchar_t path[MAX_PATH * 4];
     if (GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path))) == 0)
         return false;
@@ -196,7 +201,7 @@ bool startCopy()
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (!CreateProcessW(path, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
                         &started))
         return false;
     CloseHandle(started.hThread);
@@ -252,7 +257,9 @@ int run()
 {
     const std::vector<std::wstring> argv = arguments();
     const std::string report = reportLine(argv);
-    writeReportFile(report);
+    const std::wstring inherited = environment(InheritedSocket);
+    if (inherited.empty())
+        writeReportFile(report);
 
     std::string host;
     std::string port;
@@ -271,7 +278,12 @@ int run()
     Session session;
     session.ignoreClose = behaviourOn(L"PENDRIX_STANDIN_IGNORE_TERM");
     int reason = 0;
-    session.socket = connectTo(host, port, reason);
+    if (!inherited.empty()) {
+        SetEnvironmentVariableW(InheritedSocket, nullptr);
+        session.socket = static_cast<SOCKET>(std::wcstoull(inherited.c_str(), nullptr, 10));
+    } else {
+        session.socket = connectTo(host, port, reason);
+    }
     if (session.socket == INVALID_SOCKET) {
         std::fprintf(stderr, "%s: cannot connect to %s port %s: error %d\n", Name, host.c_str(), port.c_str(),
                      reason);
@@ -283,7 +295,7 @@ int run()
         return ExitFailed;
     }
     if (behaviourOn(L"PENDRIX_STANDIN_FORK")) {
-        if (!startCopy()) {
+        if (!startCopy(session.socket)) {
             std::fprintf(stderr, "%s: cannot start a copy: error %lu\n", Name, GetLastError());
             return ExitFailed;
         }
