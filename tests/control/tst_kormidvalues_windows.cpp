@@ -81,36 +81,55 @@ void KormidValuesTest::values_data()
                                     sz(LicenceKey, QStringLiteral("Licence"), licenceId, view)};
     };
 
-    QTest::newRow("nothing installed") << QList<RegistryEntry>{} << "" << "" << "";
+    QTest::newRow("nothing installed") << QList<RegistryEntry>{} << ""
+                                       << ""
+                                       << "";
     QTest::newRow("32-bit Kormid") << (licence("Novák & syn, s.r.o.", "L-42", 32) +
                                        QList{sz(InstallationKey, "Verze", "2026.2", 32)})
-                                   << "Novák & syn, s.r.o." << "L-42" << "2026.2";
+                                   << "Novák & syn, s.r.o."
+                                   << "L-42"
+                                   << "2026.2";
     QTest::newRow("64-bit Kormid") << (licence("Žluťoučký kůň", "L-7", 64) +
                                        QList{sz(InstallationKey, "Verze", "2026.3", 64)})
-                                   << "Žluťoučký kůň" << "L-7" << "2026.3";
+                                   << "Žluťoučký kůň"
+                                   << "L-7"
+                                   << "2026.3";
     QTest::newRow("both views: the 32-bit one counts")
         << QList{sz(InstallationKey, "Verze", "32-bit", 32), sz(InstallationKey, "Verze", "64-bit", 64)} << ""
-        << "" << "32-bit";
+        << ""
+        << "32-bit";
     QTest::newRow("a value missing in the 32-bit view comes from the 64-bit one")
-        << QList{sz(InstallationKey, "Jine", "x", 32), sz(InstallationKey, "Verze", "64-bit", 64)} << "" << ""
+        << QList{sz(InstallationKey, "Jine", "x", 32), sz(InstallationKey, "Verze", "64-bit", 64)} << ""
+        << ""
         << "64-bit";
     QTest::newRow("an empty value still counts")
-        << QList{sz(InstallationKey, "Verze", "", 32), sz(InstallationKey, "Verze", "64-bit", 64)} << "" << ""
+        << QList{sz(InstallationKey, "Verze", "", 32), sz(InstallationKey, "Verze", "64-bit", 64)} << ""
+        << ""
         << "";
     QTest::newRow("number") << QList{RegistryEntry{InstallationKey, "Verze", "REG_DWORD", "2026", 32}} << ""
-                            << "" << "2026";
-    QTest::newRow("large number") << QList{RegistryEntry{InstallationKey, "Verze", "REG_QWORD", "8589934592", 32}}
-                                  << "" << "" << "8589934592";
+                            << ""
+                            << "2026";
+    QTest::newRow("large number") << QList{RegistryEntry{InstallationKey, "Verze", "REG_QWORD", "8589934592",
+                                                         32}}
+                                  << ""
+                                  << ""
+                                  << "8589934592";
     QTest::newRow("several strings, joined as a list on Linux")
-        << QList{RegistryEntry{LicenceKey, "Organizace", "REG_MULTI_SZ", "Novák\\0s.r.o.", 64}} << "Novák, s.r.o."
-        << "" << "";
+        << QList{RegistryEntry{LicenceKey, "Organizace", "REG_MULTI_SZ", "Novák\\0s.r.o.", 64}}
+        << "Novák, s.r.o."
+        << ""
+        << "";
     QTest::newRow("unexpanded string, as written")
-        << QList{RegistryEntry{InstallationKey, "Verze", "REG_EXPAND_SZ", "%SystemRoot%", 64}} << "" << ""
+        << QList{RegistryEntry{InstallationKey, "Verze", "REG_EXPAND_SZ", "%SystemRoot%", 64}} << ""
+        << ""
         << "%SystemRoot%";
-    QTest::newRow("bytes have no text") << QList{RegistryEntry{InstallationKey, "Verze", "REG_BINARY", "3230", 32}}
-                                        << "" << "" << "";
+    QTest::newRow("bytes have no text")
+        << QList{RegistryEntry{InstallationKey, "Verze", "REG_BINARY", "3230", 32}} << ""
+        << ""
+        << "";
     QTest::newRow("a comma stays as written") << licence("Novák, s.r.o.", "L,1", 32) << "Novák, s.r.o."
-                                              << "L,1" << "";
+                                              << "L,1"
+                                              << "";
 }
 
 void KormidValuesTest::values()

@@ -1,9 +1,9 @@
 #include "control/MessageCatalogue.h"
 #include "control/SupportComponents.h"
 #include "FakeIdentitySystem.h"
-#include "StandInExit.h"
 #include "RecordingPresentation.h"
 #include "ScriptedDialogs.h"
+#include "StandInExit.h"
 #include "SupportRig.h"
 #include "TestHttpServer.h"
 
@@ -15,7 +15,6 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-
 
 namespace MC = MessageCatalogue;
 

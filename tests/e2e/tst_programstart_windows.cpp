@@ -60,7 +60,8 @@ public:
         }
     }
 
-    QProcess* start(const QString& program, const QStringList& arguments = {}, const QString& workingFolder = {})
+    QProcess* start(const QString& program, const QStringList& arguments = {},
+                    const QString& workingFolder = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));

@@ -8,7 +8,8 @@
 
 namespace {
 
-const QString CurrentVersion = QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
+const QString CurrentVersion =
+    QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion");
 
 QString recorded(QSettings::Format view, const QString& name)
 {
@@ -62,7 +63,8 @@ void IdentitySystemTest::realVersion()
     ver.start(QStringLiteral("cmd"), {QStringLiteral("/c"), QStringLiteral("ver")});
     QVERIFY(ver.waitForFinished(30000));
     static const QRegularExpression numbers(QStringLiteral("(\\d+)\\.(\\d+)\\.\\d+"));
-    const QRegularExpressionMatch reported = numbers.match(QString::fromLocal8Bit(ver.readAllStandardOutput()));
+    const QRegularExpressionMatch reported =
+        numbers.match(QString::fromLocal8Bit(ver.readAllStandardOutput()));
     QVERIFY(reported.hasMatch());
 
     const QString description = WorkstationIdentity().OsDescription();

@@ -96,7 +96,8 @@ void PendrixStandInTest::connectsAndStaysUntilPeerCloses()
     QCOMPARE(report.value("pid").toInteger(), standIn.processId());
     // The program's path as the system passed it: with backslashes on Windows.
     QCOMPARE(report.value("argv").toArray(),
-             QJsonArray::fromStringList({QDir::toNativeSeparators(standInPath()), "-sc", "-connect", target, "-run"}));
+             QJsonArray::fromStringList(
+                 {QDir::toNativeSeparators(standInPath()), "-sc", "-connect", target, "-run"}));
 
     // It stays as long as the connection does.
     QVERIFY(!standIn.waitForFinished(200));

@@ -220,7 +220,8 @@ void ServerLauncherTest::argumentArrivesWhole()
     QVERIFY(ended.wait(20000));
 
     const QJsonObject report = readReport(m_report);
-    const QString program = QDir::toNativeSeparators(QDir(standInFolder()).filePath(ServerLauncher::ProgramName));
+    const QString program =
+        QDir::toNativeSeparators(QDir(standInFolder()).filePath(ServerLauncher::ProgramName));
     QCOMPARE(report.value("pid").toInteger(), pid);
     QCOMPARE(report.value("argv").toArray(),
              QJsonArray::fromStringList({program, "-sc", "-connect", argument, "-run"}));
@@ -249,7 +250,8 @@ void ServerLauncherTest::startedFromItsOwnFolderOnly()
     QVERIFY(started.ok);
     track(launcher.processId());
     QVERIFY(ended.wait(20000));
-    const QString program = QDir::toNativeSeparators(QDir(standInFolder()).filePath(ServerLauncher::ProgramName));
+    const QString program =
+        QDir::toNativeSeparators(QDir(standInFolder()).filePath(ServerLauncher::ProgramName));
     QCOMPARE(readReport(m_report).value("argv").toArray().first().toString(), program);
 }
 
@@ -276,7 +278,8 @@ void ServerLauncherTest::failedStart()
     const LaunchResult result = launcher.StartServer();
     QVERIFY(!result.ok);
     const QString prefix = QStringLiteral("System Error.  Code: %1.\r\n").arg(code);
-    QVERIFY2(result.error.startsWith(prefix) && result.error.size() > prefix.size(), qPrintable(result.error));
+    QVERIFY2(result.error.startsWith(prefix) && result.error.size() > prefix.size(),
+             qPrintable(result.error));
     QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
     QTest::qWait(0);
     QCOMPARE(ended.count(), 0);

@@ -191,7 +191,8 @@ const wchar_t* const InheritedSocket = L"PENDRIX_STANDIN_SOCKET";
 bool startCopy(SOCKET connection)
 {
     SetEnvironmentVariableW(L"PENDRIX_STANDIN_FORK", nullptr);
-    SetEnvironmentVariableW(InheritedSocket, std::to_wstring(static_cast<unsigned long long>(connection)).c_str());
+    SetEnvironmentVariableW(InheritedSocket,
+                            std::to_wstring(static_cast<unsigned long long>(connection)).c_str());
     if (!SetHandleInformation(reinterpret_cast<HANDLE>(connection), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
         return false;
     wchar_t path[MAX_PATH * 4];
