@@ -156,12 +156,12 @@ write_ini() {
   } >"$1"
 }
 
-# use_windows_build: Telvora is build-windows/bin/telvora.exe, run under Wine in the build folder's Wine
-# prefix (tests/wine/prepare-prefix makes it) on the windows platform of the session's display. Wine takes
-# QT_ variables only as WINEQT_.
+# use_windows_build: Telvora is build-windows/bin/telvora.exe, run under Wine on the windows platform of the
+# session's display, in a Wine prefix of the build folder's that shows windows (build-windows/wineprefix-display;
+# the tests' own prefix has no display). Wine takes QT_ variables only as WINEQT_.
 use_windows_build() {
   windows=1
-  export WINEPREFIX=$root/build-windows/wineprefix WINEDEBUG=${WINEDEBUG:--all}
+  export WINEPREFIX=$root/build-windows/wineprefix-display WINEDEBUG=${WINEDEBUG:--all}
   "$root/tests/wine/prepare-prefix" "$WINEPREFIX" || die "the Wine prefix $WINEPREFIX could not be made"
   unset QT_QPA_PLATFORM WINEQT_QPA_PLATFORM
 }

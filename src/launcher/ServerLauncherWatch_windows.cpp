@@ -80,8 +80,11 @@ struct ServerLauncher::Watch::System
     bool inJob(DWORD processId) const
     {
         // The id alone could have passed to another process since the window was listed: the job
-        // decides, on a handle that pins the process.
-        const HANDLE candidate = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
+        // decides, on a handle that pins the process. (Wine answers the job question only with the full
+        // query right; Windows takes the limited one as well.)
+        HANDLE candidate = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, processId);
+        if (candidate == nullptr)
+            candidate = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId);
         if (candidate == nullptr)
             return false;
         BOOL member = FALSE;

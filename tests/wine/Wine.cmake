@@ -1,10 +1,11 @@
 # The Windows build's tests run under Wine: CTest starts each test program through tests/wine/run, which
-# runs it in the build folder's own Wine prefix. The test wine_prefix makes that prefix (the first time
-# takes a minute) and keeps one Wine server running for the whole test run.
+# runs it in the build folder's own Wine prefix, one without a display (Wine's null display driver: windows
+# exist, nothing shows them). The test wine_prefix makes that prefix (the first time takes a minute) and
+# keeps one Wine server running for the whole test run.
 set(TELVORA_WINEPREFIX ${CMAKE_BINARY_DIR}/wineprefix)
 set(TELVORA_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/run)
 
-add_test(NAME wine_prefix COMMAND ${CMAKE_CURRENT_LIST_DIR}/prepare-prefix ${TELVORA_WINEPREFIX})
+add_test(NAME wine_prefix COMMAND ${CMAKE_CURRENT_LIST_DIR}/prepare-prefix --headless ${TELVORA_WINEPREFIX})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
 add_test(NAME wine_prefix_done COMMAND ${CMAKE_CURRENT_LIST_DIR}/prepare-prefix --stop ${TELVORA_WINEPREFIX})
 set_tests_properties(wine_prefix_done PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)

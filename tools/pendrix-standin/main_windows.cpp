@@ -19,7 +19,7 @@
 // Test behaviours, by environment variable (any non-empty value turns one on):
 //   PENDRIX_STANDIN_IGNORE_TERM  ignores WM_CLOSE, so only termination ends it (its started copy as well).
 //   PENDRIX_STANDIN_FORK         once connected, starts a copy of itself that takes over the connection
-//                                (it inherits the socket) and sends its own report line there, while the
+//                                (WSADuplicateSocket) and sends its own report line there, while the
 //                                started process exits with 0, as a server that hands the session on to a
 //                                program of its own. The copy writes no report file.
 
@@ -183,18 +183,22 @@ bool sendAll(SOCKET s, const std::string& data)
     return true;
 }
 
-// The variable that hands the connection to the copy.
-const wchar_t* const InheritedSocket = L"PENDRIX_STANDIN_SOCKET";
+// Set for the copy: it takes the connection from the file that sharedSocketFile() names for it.
+const wchar_t* const TakesConnection = L"PENDRIX_STANDIN_TAKES_CONNECTION";
 
-// A copy of this program with the same command line, in the same job, that inherits the connection; it
-// is told the socket's handle, and not to start a copy of its own.
+std::wstring sharedSocketFile(DWORD processId)
+{
+    wchar_t folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
+    return std::wstring(folder, length) + L"pendrix-standin-" + std::to_wstring(processId) + L".socket";
+}
+
+// A copy of this program with the same command line, in the same job, which takes over the connection:
+// started suspended, so that the socket can be shared with it before it runs.
 bool startCopy(SOCKET connection)
 {
     SetEnvironmentVariableW(L"PENDRIX_STANDIN_FORK", nullptr);
-    SetEnvironmentVariableW(InheritedSocket,
-                            std::to_wstring(static_cast<unsigned long long>(connection)).c_str());
-    if (!SetHandleInformation(reinterpret_cast<HANDLE>(connection), HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT))
-        return false;
+    SetEnvironmentVariableW(TakesConnection, L"1");
     wchar_t path[MAX_PATH * 4];
     if (GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path))) == 0)
         return false;
@@ -202,12 +206,38 @@ bool startCopy(SOCKET connection)
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(path, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &started))
+    if (!CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                        &startup, &started))
         return false;
+    WSAPROTOCOL_INFOW shared{};
+    bool handed = WSADuplicateSocketW(connection, started.dwProcessId, &shared) == 0;
+    if (handed) {
+        FILE* file = _wfopen(sharedSocketFile(started.dwProcessId).c_str(), L"wb");
+        handed = file != nullptr && std::fwrite(&shared, sizeof shared, 1, file) == 1;
+        if (file != nullptr)
+            handed = std::fclose(file) == 0 && handed;
+    }
+    if (handed)
+        ResumeThread(started.hThread);
+    else
+        TerminateProcess(started.hProcess, ExitFailed);
     CloseHandle(started.hThread);
     CloseHandle(started.hProcess);
-    return true;
+    return handed;
+}
+
+SOCKET takeConnection()
+{
+    const std::wstring path = sharedSocketFile(GetCurrentProcessId());
+    WSAPROTOCOL_INFOW shared{};
+    FILE* file = _wfopen(path.c_str(), L"rb");
+    const bool read = file != nullptr && std::fread(&shared, sizeof shared, 1, file) == 1;
+    if (file != nullptr)
+        std::fclose(file);
+    _wremove(path.c_str());
+    if (!read)
+        return INVALID_SOCKET;
+    return WSASocketW(FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, FROM_PROTOCOL_INFO, &shared, 0, 0);
 }
 
 struct Session
@@ -258,8 +288,8 @@ int run()
 {
     const std::vector<std::wstring> argv = arguments();
     const std::string report = reportLine(argv);
-    const std::wstring inherited = environment(InheritedSocket);
-    if (inherited.empty())
+    const bool copy = behaviourOn(TakesConnection);
+    if (!copy)
         writeReportFile(report);
 
     std::string host;
@@ -279,9 +309,9 @@ int run()
     Session session;
     session.ignoreClose = behaviourOn(L"PENDRIX_STANDIN_IGNORE_TERM");
     int reason = 0;
-    if (!inherited.empty()) {
-        SetEnvironmentVariableW(InheritedSocket, nullptr);
-        session.socket = static_cast<SOCKET>(std::wcstoull(inherited.c_str(), nullptr, 10));
+    if (copy) {
+        SetEnvironmentVariableW(TakesConnection, nullptr);
+        session.socket = takeConnection();
     } else {
         session.socket = connectTo(host, port, reason);
     }
