@@ -28,6 +28,7 @@ std::optional<SingleInstance::Claim> SingleInstance::handOver()
     running.connectToServer(m_socketPath);
     if (!running.waitForConnected(ConnectWaitMs))
         return std::nullopt;
+    letRunningInstanceRaise(running);
     running.write(RaiseRequest);
     running.waitForBytesWritten(AnswerWaitMs);
     while (!running.canReadLine() && running.waitForReadyRead(AnswerWaitMs)) {

@@ -43,6 +43,9 @@ signals:
 
 private:
     bool listen();
+    // Lets the instance at the other end bring its window to the front, where the system allows that only
+    // to the program the user just started (Windows); nothing elsewhere.
+    static void letRunningInstanceRaise(class QLocalSocket& running);
     // Asks an instance listening on the socket to raise its window; nothing when none accepts.
     std::optional<Claim> handOver();
     Claim unguarded(QString why);

@@ -55,3 +55,5 @@ bool SingleInstance::listen()
     QFile::setPermissions(m_socketPath, QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
+
+void SingleInstance::letRunningInstanceRaise(QLocalSocket&) {}

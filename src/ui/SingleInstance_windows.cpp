@@ -1,6 +1,7 @@
 #include "SingleInstance.h"
 
 #include <QDeadlineTimer>
+#include <QLocalSocket>
 #include <QThread>
 
 #include <windows.h>
@@ -94,4 +95,13 @@ bool SingleInstance::listen()
     // connect.
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     return m_server.listen(m_socketPath);
+}
+
+void SingleInstance::letRunningInstanceRaise(QLocalSocket& running)
+{
+    // Windows gives the foreground only to the program the user started last, which is this one: it passes
+    // that on to the instance it hands over to, so its window comes to the front instead of only flashing.
+    ULONG serverProcess = 0;
+    if (GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(running.socketDescriptor()), &serverProcess))
+        AllowSetForegroundWindow(serverProcess);
 }
