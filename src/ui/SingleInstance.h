@@ -37,6 +37,8 @@ public:
     // refuses to give it the focus.
     void raiseOnRequest(QWidget* window);
     QString errorText() const { return m_errorText; }
+    // Stops listening and removes the socket, for an end that skips the destructors.
+    void release() { m_server.close(); }
 
 signals:
     void raiseRequested();
