@@ -975,7 +975,7 @@ void SupportControllerTest::sessionEndWithdrawsWithoutAsking()
     QVERIFY(!rig.components->durationClock().isEnabled());
     if (serverRuns && stopServer) {
         QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 10000);
-        QCOMPARE(ends.first(), quint32(128 + SIGTERM));
+        QCOMPARE(ends.first(), standInAskedToEndExitCode());
     } else if (serverRuns) {
         QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
         QVERIFY(rig.viewer.sessionOpen(0));
