@@ -35,7 +35,7 @@ class ProcessHandle
 {
 public:
     explicit ProcessHandle(qint64 pid)
-        : m_handle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
+        : m_handle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE,
                                static_cast<DWORD>(pid)))
     {}
     ~ProcessHandle()
@@ -267,12 +267,13 @@ void ServerLauncherTest::failedStart()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, code);
+    const QTemporaryDir folder;
     if (!content.isEmpty()) {
-        QFile file(m_dir.filePath(ServerLauncher::ProgramName));
+        QFile file(QDir(folder.path()).filePath(ServerLauncher::ProgramName));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    ServerLauncher launcher(m_dir.path());
+    ServerLauncher launcher(folder.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     launcher.setConnectArgument(QStringLiteral("x"));
     const LaunchResult result = launcher.StartServer();
