@@ -14,8 +14,8 @@ QString SystemWindows1250::decode(const QByteArray& bytes)
         return {};
     const int length = MultiByteToWideChar(CodePage, 0, bytes.constData(), int(bytes.size()), nullptr, 0);
     QString text(length, Qt::Uninitialized);
-    MultiByteToWideChar(CodePage, 0, bytes.constData(), int(bytes.size()), reinterpret_cast<wchar_t*>(text.data()),
-                        length);
+    MultiByteToWideChar(CodePage, 0, bytes.constData(), int(bytes.size()),
+                        reinterpret_cast<wchar_t*>(text.data()), length);
     return text;
 }
 
@@ -27,8 +27,8 @@ QByteArray encodeWith(QStringView text, BOOL* substituted)
         return {};
     const auto* wide = reinterpret_cast<const wchar_t*>(text.utf16());
     // No best fit: a character without a byte of its own is the substitute, not a look-alike.
-    const int length = WideCharToMultiByte(CodePage, WC_NO_BEST_FIT_CHARS, wide, int(text.size()), nullptr, 0, "?",
-                                           substituted);
+    const int length = WideCharToMultiByte(CodePage, WC_NO_BEST_FIT_CHARS, wide, int(text.size()), nullptr, 0,
+                                           "?", substituted);
     QByteArray bytes(length, Qt::Uninitialized);
     WideCharToMultiByte(CodePage, WC_NO_BEST_FIT_CHARS, wide, int(text.size()), bytes.data(), length, "?",
                         substituted);
