@@ -143,6 +143,7 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void reportOnlyFromEventLoop();
+    void destroyedLauncherLeavesProgramRunning_data();
     void destroyedLauncherLeavesProgramRunning();
     void jobOnlyWhenStopping();
     void stopEndsTheGroup_data();
@@ -348,13 +349,21 @@ void ServerLauncherTest::reportOnlyFromEventLoop()
     QCOMPARE(ended.first().first().value<quint32>(), ExitWrongArguments);
 }
 
+void ServerLauncherTest::destroyedLauncherLeavesProgramRunning_data()
+{
+    QTest::addColumn<bool>("ownGroup");
+    QTest::newRow("STOP_SERVER=0: no job") << false;
+    QTest::newRow("STOP_SERVER=1: its job does not end it either") << true;
+}
+
 void ServerLauncherTest::destroyedLauncherLeavesProgramRunning()
 {
+    QFETCH(bool, ownGroup);
     Viewer viewer;
     qint64 pid = 0;
     {
         ServerLauncher launcher(standInFolder());
-        launcher.setOwnGroup(true);
+        launcher.setOwnGroup(ownGroup);
         pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);
     }
