@@ -229,8 +229,8 @@ int main(int argc, char** argv)
     {
         const ServerThread secure(
             new TestHttpServer(certificates.serverConfiguration(TestCertificates::Kind::Valid)));
-        const auto network = makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs,
-                                                 HelpdeskTls::load(certificates.authorityFile(), {}));
+        const auto network =
+            makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, certificates.trust());
         ScannedFetchClient client(*network);
         correct = runCases(out, secure.server(), client, certificates.authorityFile(), only) && correct;
     }

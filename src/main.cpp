@@ -24,7 +24,7 @@ int main(int argc, char* argv[])
     // Task bars group our windows under the desktop entry of this name and show its name and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral(TELVORA_DESKTOP_ID));
 
-    SingleInstance instance(SingleInstance::socketPathForUser());
+    SingleInstance instance(SingleInstance::placeForUser());
     switch (instance.claim()) {
     case SingleInstance::Claim::First:
         break;
@@ -33,6 +33,10 @@ int main(int argc, char* argv[])
         return 0;
     case SingleInstance::Claim::NoAnswer:
         std::fputs("Telvora už běží, ale neodpovídá.\n", stderr);
+        return 1;
+    case SingleInstance::Claim::Refused:
+        std::fprintf(stderr, "Telvora nemůže ověřit, že neběží dvakrát, a proto se nespustí: %s\n",
+                     qPrintable(instance.errorText()));
         return 1;
     case SingleInstance::Claim::Unguarded:
         std::fprintf(stderr, "telvora: single-instance check unavailable: %s\n",

@@ -2,6 +2,7 @@
 
 #include "IniFile.h"
 #include "KormidValues.h"
+#include "MessageCatalogue.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -10,6 +11,23 @@ namespace {
 const QString Connection = QStringLiteral("CONNECTION");
 const QString Timer = QStringLiteral("TIMER");
 const QString Support = QStringLiteral("SUPPORT");
+// CA_FILE is read as the settings files are: a FIFO, a device or a huge file named there must not hold
+// up or swell the start-up.
+HelpdeskTls readTrustSettings(const QString& caFile, const QString& pins, QList<SkippedFile>& skippedFiles)
+{
+    if (caFile.isEmpty())
+        return HelpdeskTls::load({}, {}, pins);
+    const FileBytes read = readRegularFile(caFile, SettingsFileLimit);
+    if (read.status == FileBytes::Status::Read)
+        return HelpdeskTls::load(caFile, read.bytes, pins);
+    HelpdeskTls tls = HelpdeskTls::load({}, {}, pins);
+    if (read.status == FileBytes::Status::Missing)
+        tls.problems.prepend(MessageCatalogue::LogCaFileUnreadable + caFile);
+    else
+        skippedFiles.append({caFile, read.status});
+    return tls;
+}
+
 } // namespace
 
 QString iniPathForExecutable(const QString& executablePath)
@@ -63,6 +81,6 @@ ConnectionSettings loadConnectionSettings(const QString& iniPath)
         settings.skippedFiles.prepend({iniPath, iniBytes.status});
     const QString caFile =
         settings.caFile.isEmpty() ? QString() : QFileInfo(iniPath).dir().absoluteFilePath(settings.caFile);
-    settings.tls = HelpdeskTls::load(caFile, settings.pinSha256);
+    settings.tls = readTrustSettings(caFile, settings.pinSha256, settings.skippedFiles);
     return settings;
 }

@@ -31,6 +31,12 @@ inline const QString LogAnswerUnusable = QStringLiteral("Parametry připojení o
 // %1 is a settings file's path, %2 the most bytes read of one (SettingsFileLimit).
 inline const QString LogFileTooLarge = QStringLiteral(": Soubor %1 je větší než %2 bajtů, nebyl načten.");
 inline const QString LogFileNotRegular = QStringLiteral(": Soubor %1 není běžný soubor, nebyl načten.");
+// The file CA_FILE names is missing, a folder or not readable; its path follows.
+inline const QString LogCaFileUnreadable = QStringLiteral(": Soubor CA_FILE nelze přečíst: ");
+// CA_FILE or PIN_SHA256 (%1: the keys set) beside a SERVER without https://; they would act only on a
+// redirect to https on the same host.
+inline const QString LogTlsSettingsUnused = QStringLiteral(
+    ": Nastavení %1 platí jen pro šifrované spojení (https://), SERVER je nastaven bez šifrování.");
 inline const QString StatusReady = QStringLiteral("Připraven");
 inline const QString StatusContacting = QStringLiteral("Pokus o kontaktování vzdáleného počítače...");
 inline const QString StatusWaiting = QStringLiteral("Čekání na odpověď vzdáleného počítače...");
@@ -51,8 +57,11 @@ inline const QString CloseCaption = QStringLiteral("Ukončení programu");
 inline const QString CloseText = QStringLiteral(
     "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: "
     "Ukončení aplikace nebude mít vliv na případnou, již započatou, komunikaci!");
+// The same question where switching off also ends the remote-control server (STOP_SERVER=1).
+inline const QString CloseTextEndingServer = QStringLiteral(
+    "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: "
+    "Ukončením aplikace se ukončí i případná, již započatá, komunikace!");
 inline const QString SendErrorCaption = QStringLiteral("Error");
-inline const QString SendTimedOut = QStringLiteral("Server neodpověděl včas (%1 ms).");
 inline const QString LanguageCode = QStringLiteral("cz");
 inline const QString InitialCaption = QStringLiteral("&Zapnout podporu");
 
@@ -143,6 +152,8 @@ inline QStringList allTexts()
             LogAnswerUnusable,
             LogFileTooLarge,
             LogFileNotRegular,
+            LogCaFileUnreadable,
+            LogTlsSettingsUnused,
             StatusReady,
             StatusContacting,
             StatusWaiting,
@@ -156,6 +167,7 @@ inline QStringList allTexts()
             ConsentText,
             CloseCaption,
             CloseText,
+            CloseTextEndingServer,
             SendErrorCaption,
             SendTimedOut,
             WinsockDown,
@@ -184,7 +196,6 @@ inline QStringList allTexts()
             ServerHasUser,
             ServerBadHost,
             ServerBadPort,
-            LogCaFileUnreadable,
             LogCaFileEmpty,
             LogPinInvalid,
             TlsExpired,
@@ -194,7 +205,26 @@ inline QStringList allTexts()
             TlsPinMismatch,
             TlsNotSpoken,
             TlsUnverified,
-            TlsInsecureRedirect};
+            TlsInsecureRedirect,
+            ExchangeHostNotFound,
+            ExchangeRefused,
+            ExchangeClosedEarly,
+            ExchangeNetworkFailed,
+            ExchangeProxyNotFound,
+            ExchangeProxyRefused,
+            ExchangeProxyAuthentication,
+            ExchangeProxyFailed,
+            ExchangeNotHttp,
+            ExchangeHeadTooLarge,
+            ExchangeBodyMalformed,
+            ExchangeBodyTooLarge,
+            ExchangeCut,
+            ExchangeBodyTimedOut,
+            ExchangePacked,
+            ExchangeRedirectElsewhere,
+            ExchangeRedirectLoop,
+            ExchangeRedirectUnfollowed,
+            LogExchangeFailed};
 }
 
 } // namespace MessageCatalogue

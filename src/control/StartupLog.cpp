@@ -21,8 +21,16 @@ void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings)
 
 void writeSettingsProblems(ActivityLog& log, const ConnectionSettings& settings)
 {
-    if (const HelpdeskServer server = HelpdeskServer::parse(settings.serverHost); !server.isValid())
+    const HelpdeskServer server = HelpdeskServer::parse(settings.serverHost);
+    if (!server.isValid())
         log.append(QStringLiteral(": ") + server.error);
     for (const QString& problem : settings.tls.problems)
         log.append(problem);
+    QStringList unused;
+    if (!settings.caFile.isEmpty())
+        unused.append(QStringLiteral("CA_FILE"));
+    if (!settings.pinSha256.isEmpty())
+        unused.append(QStringLiteral("PIN_SHA256"));
+    if (server.isValid() && !server.tls && !unused.isEmpty())
+        log.append(MessageCatalogue::LogTlsSettingsUnused.arg(unused.join(QStringLiteral(" a "))));
 }

@@ -7,7 +7,9 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
     : m_settings(settings),
       m_network(makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, settings.tls)),
       m_posts(*m_network), m_answerFetch(*m_network), m_countFetch(*m_network),
-      m_identity(std::move(options.identity)), m_remoteControl(options.launcherDirectory),
+      m_identity(std::move(options.identity)),
+      m_remoteControl(options.launcherDirectory, settings.stopServer ? ServerLauncher::Containment::Contained
+                                                                     : ServerLauncher::Containment::Detached),
       m_durationClock(settings.connectInterval), m_answerPoll(settings.connectInterval),
       m_countTimer(settings.operatorsInterval), m_log(window, options.clock, options.locale),
       m_operatorCount(m_countFetch, window, settings.serverHost, settings.webPrefix),
@@ -16,7 +18,6 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
                     m_durationClock, m_answerPoll, options.switchOffGate},
                    options.clock, options.sleeper)
 {
-    m_remoteControl.setOwnGroup(settings.stopServer);
     QObject::connect(&m_durationClock, &IntervalTimer::timeout, &m_controller,
                      &SupportController::PocitadloTimer);
     QObject::connect(&m_answerPoll, &IntervalTimer::timeout, &m_controller,

@@ -121,6 +121,9 @@ PostResult SupportController::post(const FormPost& request)
 {
     // Runs a local event loop for the exchange, and another while the box is open.
     const PostResult result = m_parts.posts.PostForm(request);
+    // The log keeps why, also when no box tells it (an answer that broke off or led elsewhere).
+    if (!result.failure.isEmpty())
+        m_parts.log.append(MC::LogExchangeFailed + result.failure);
     if (result.sendTimedOutAfter > 0)
         m_parts.dialogs.showError(MC::SendErrorCaption, MC::SendTimedOut.arg(result.sendTimedOutAfter));
     else if (!result.sendError.isEmpty())
@@ -182,7 +185,9 @@ bool SupportController::FormCloseQuery()
     if (!m_supportOn)
         return true;
     // Runs a local event loop until the user answers.
-    if (!m_parts.dialogs.askYesNo(MC::CloseCaption, MC::CloseText))
+    // Closing ends the remote-control server too where switching off does; the warning says which.
+    const QString& warning = m_settings.stopServer ? MC::CloseTextEndingServer : MC::CloseText;
+    if (!m_parts.dialogs.askYesNo(MC::CloseCaption, warning))
         return false;
     // Support may have ended while the question was open; then there is nothing left to switch off.
     switchOff();

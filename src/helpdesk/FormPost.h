@@ -26,4 +26,7 @@ struct PostResult
     // words for why, or the time-out in ms that passed without an answer.
     QString sendError;
     int sendTimedOutAfter = 0;
+    // Why the post failed, in the catalogue's words, for the log; empty when it did not fail or was given
+    // up.
+    QString failure;
 };

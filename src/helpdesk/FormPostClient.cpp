@@ -27,7 +27,7 @@ PostResult FormPostClient::PostForm(const FormPost& post)
     SynchronousExchange::Request request;
     const QString url = postUrl(post.Server, post.Port, post.Action);
     if (url.isEmpty())
-        return {false, {}, HelpdeskServer::parse(post.Server).error};
+        return {false, {}, HelpdeskServer::parse(post.Server).error, 0, {}};
     request.url = wireUrl(url);
     request.userAgent = Windows1250::encode(post.Agent);
     request.post = true;
@@ -37,13 +37,13 @@ PostResult FormPostClient::PostForm(const FormPost& post)
     const ExchangeOutcome outcome = SynchronousExchange::run(m_network, request);
     switch (outcome.end) {
     case ExchangeOutcome::End::Complete:
-        return {true, Windows1250::decode(outcome.body), {}, 0};
+        return {true, Windows1250::decode(outcome.body), {}, 0, {}};
     case ExchangeOutcome::End::FailedBeforeHead:
-        return {false, {}, outcome.errorText, outcome.timedOutAfter};
+        return {false, {}, outcome.errorText, outcome.timedOutAfter, outcome.cause};
     case ExchangeOutcome::End::FailedAfterHead:
     case ExchangeOutcome::End::Oversize:
     case ExchangeOutcome::End::Abandoned:
-        return {};
+        return {false, {}, {}, 0, outcome.cause};
     }
     return {};
 }

@@ -2,33 +2,45 @@
 
 #include <QNetworkProxyFactory>
 
-namespace {
-
-constexpr std::size_t MaxManagersSetAside = 4;
-
-} // namespace
-
 HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls, int overallTimeoutMs)
-    : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs), m_tls(std::move(tls)),
-      m_manager(std::make_unique<QNetworkAccessManager>())
+    : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs), m_tls(std::move(tls))
 {}
-
-void HelpdeskNetwork::setManagerAside()
-{
-    auto fresh = std::make_unique<QNetworkAccessManager>();
-    fresh->setProxy(m_manager->proxy());
-    m_setAside.push_back(std::exchange(m_manager, std::move(fresh)));
-    if (m_setAside.size() > MaxManagersSetAside)
-        m_setAside.pop_front();
-}
 
 std::optional<QSslConfiguration> HelpdeskNetwork::tlsConfigurationFor(const QUrl& url) const
 {
-    if (url.scheme() != QLatin1String("https") && m_tls.authorities.isEmpty())
+    if (url.scheme() != QLatin1String("https"))
         return std::nullopt;
     if (!m_tlsConfiguration)
         m_tlsConfiguration = m_tls.configuration();
     return m_tlsConfiguration;
+}
+
+QNetworkProxy HelpdeskNetwork::proxyFor(const QUrl& url) const
+{
+    if (m_proxy)
+        return *m_proxy;
+    // The first that can carry an exchange of its own: caching proxies cannot tunnel https, and every
+    // exchange asks the server itself.
+    for (const QNetworkProxy& proxy : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
+        switch (proxy.type()) {
+        case QNetworkProxy::HttpProxy:
+        case QNetworkProxy::Socks5Proxy:
+        case QNetworkProxy::NoProxy:
+            return proxy;
+        default:
+            break;
+        }
+    }
+    return QNetworkProxy::NoProxy;
+}
+
+bool HelpdeskNetwork::peerPinned(const QSslConfiguration& peer) const
+{
+    if (m_tls.pins.isEmpty())
+        return true;
+    if (!m_systemAuthorities)
+        m_systemAuthorities = QSslConfiguration::systemCaCertificates();
+    return m_tls.peerPinned(peer.peerCertificate(), peer.peerCertificateChain(), *m_systemAuthorities);
 }
 
 std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls,

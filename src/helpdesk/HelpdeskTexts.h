@@ -17,7 +17,6 @@ inline const QString ServerHasUser =
 inline const QString ServerBadHost = QStringLiteral("Nastavení SERVER je chybné: neplatný název serveru.");
 inline const QString ServerBadPort = QStringLiteral("Nastavení SERVER je chybné: neplatné číslo portu.");
 // Start-up log lines for the optional trust settings; the path or value follows.
-inline const QString LogCaFileUnreadable = QStringLiteral(": Soubor CA_FILE nelze přečíst: ");
 inline const QString LogCaFileEmpty = QStringLiteral(": Soubor CA_FILE neobsahuje žádný certifikát: ");
 inline const QString LogPinInvalid = QStringLiteral(": Hodnota v PIN_SHA256 není otisk SHA-256 v base64: ");
 // Why an encrypted exchange failed, in the error box of a post.
@@ -32,5 +31,41 @@ inline const QString TlsNotSpoken = QStringLiteral("Server podpory nenavázal š
 inline const QString TlsUnverified = QStringLiteral("Certifikát serveru podpory se nepodařilo ověřit.");
 inline const QString TlsInsecureRedirect =
     QStringLiteral("Server podpory přesměroval na nešifrované spojení, přesměrování bylo odmítnuto.");
+
+// Why an exchange failed, for the log line LogExchangeFailed and, when no answer came, the post's error box.
+// %1: the bound in ms.
+inline const QString SendTimedOut = QStringLiteral("Server neodpověděl včas (%1 ms).");
+inline const QString ExchangeHostNotFound =
+    QStringLiteral("Server podpory nebyl nalezen, jeho název nelze přeložit na adresu.");
+inline const QString ExchangeRefused = QStringLiteral("Server podpory odmítl spojení.");
+inline const QString ExchangeClosedEarly =
+    QStringLiteral("Server podpory ukončil spojení dříve, než odpověděl.");
+// %1: the system's words for what failed.
+inline const QString ExchangeNetworkFailed = QStringLiteral("Spojení se serverem podpory selhalo (%1).");
+inline const QString ExchangeProxyNotFound = QStringLiteral("Proxy server nebyl nalezen.");
+inline const QString ExchangeProxyRefused = QStringLiteral("Proxy server odmítl spojení.");
+inline const QString ExchangeProxyAuthentication = QStringLiteral("Proxy server odmítl přihlášení.");
+inline const QString ExchangeProxyFailed =
+    QStringLiteral("Proxy server nepředal spojení se serverem podpory.");
+inline const QString ExchangeNotHttp = QStringLiteral("Server podpory neodpověděl platnou odpovědí HTTP.");
+inline const QString ExchangeHeadTooLarge =
+    QStringLiteral("Hlavička odpovědi serveru podpory je příliš dlouhá.");
+inline const QString ExchangeBodyMalformed =
+    QStringLiteral("Tělo odpovědi serveru podpory má neplatný formát.");
+inline const QString ExchangeBodyTooLarge = QStringLiteral("Odpověď serveru podpory je delší než 8 MiB.");
+inline const QString ExchangeCut = QStringLiteral("Odpověď serveru podpory byla přerušena před svým koncem.");
+// %1: the bound in ms.
+inline const QString ExchangeBodyTimedOut =
+    QStringLiteral("Odpověď serveru podpory nepřišla celá včas (%1 ms).");
+inline const QString ExchangePacked =
+    QStringLiteral("Server podpory poslal komprimovanou odpověď, kterou nelze přečíst.");
+inline const QString ExchangeRedirectElsewhere =
+    QStringLiteral("Server podpory přesměroval na jiný server, přesměrování bylo odmítnuto.");
+inline const QString ExchangeRedirectLoop = QStringLiteral("Server podpory přesměroval příliš mnohokrát.");
+// %1: the status of the redirect that could not be followed.
+inline const QString ExchangeRedirectUnfollowed =
+    QStringLiteral("Server podpory odpověděl přesměrováním (%1), které nelze následovat.");
+// The line that names the cause; the cause follows.
+inline const QString LogExchangeFailed = QStringLiteral(": Komunikace se serverem podpory selhala: ");
 
 } // namespace MessageCatalogue

@@ -1,20 +1,20 @@
 #include "HelpdeskTls.h"
 
+#include "CertificatePath.h"
 #include "HelpdeskTexts.h"
 
 #include <QCryptographicHash>
-#include <QFile>
 #include <QSslKey>
+#include <QSslSocket>
 
-HelpdeskTls HelpdeskTls::load(const QString& caFile, const QString& pinsText)
+#include <algorithm>
+
+HelpdeskTls HelpdeskTls::load(const QString& caFile, const QByteArray& caPem, const QString& pinsText)
 {
     HelpdeskTls tls;
     if (!caFile.isEmpty()) {
-        QFile file(caFile);
-        if (!file.open(QIODevice::ReadOnly))
-            tls.problems.append(MessageCatalogue::LogCaFileUnreadable + caFile);
-        else if (tls.authorities = QSslCertificate::fromData(file.readAll(), QSsl::Pem);
-                 tls.authorities.isEmpty())
+        tls.authorities = QSslCertificate::fromData(caPem, QSsl::Pem);
+        if (tls.authorities.isEmpty())
             tls.problems.append(MessageCatalogue::LogCaFileEmpty + caFile);
     }
     const QStringList pins = pinsText.split(u',', Qt::SkipEmptyParts);
@@ -41,14 +41,26 @@ QSslConfiguration HelpdeskTls::configuration() const
     return configuration;
 }
 
-bool HelpdeskTls::chainPinned(const QList<QSslCertificate>& chain) const
+bool HelpdeskTls::peerPinned(const QSslCertificate& leaf, const QList<QSslCertificate>& sent,
+                             const QList<QSslCertificate>& systemAuthorities) const
 {
     if (pins.isEmpty())
         return true;
-    for (const QSslCertificate& certificate : chain)
-        if (pins.contains(publicKeyPin(certificate)))
-            return true;
-    return false;
+    const auto pinned = [this](const QSslCertificate& certificate) {
+        return pins.contains(publicKeyPin(certificate));
+    };
+    // The handshake verified the server's certificate and proved that the server holds its key.
+    if (pinned(leaf))
+        return true;
+    // A backend that cannot verify a certificate on request (Windows' own) reports the chain its
+    // platform built and verified, not what the server sent.
+    if (!QSslSocket::isFeatureSupported(QSsl::SupportedFeature::CertificateVerification))
+        return std::any_of(sent.cbegin(), sent.cend(), pinned);
+    const QList<QList<QSslCertificate>> paths = candidatePaths(leaf, sent, systemAuthorities + authorities);
+    return std::any_of(paths.cbegin(), paths.cend(), [&](const QList<QSslCertificate>& path) {
+        return std::any_of(path.cbegin(), path.cend(), pinned) &&
+               pathVerifies(path, authorities, systemAuthorities);
+    });
 }
 
 QByteArray publicKeyPin(const QSslCertificate& certificate)

@@ -12,16 +12,21 @@
 struct HelpdeskTls
 {
     QList<QSslCertificate> authorities; // trusted in addition to the system's
-    QList<QByteArray> pins;             // SHA-256 digests of SubjectPublicKeyInfo; one must be in the chain
-    QStringList problems;               // start-up log lines about the settings; the rest still applies
+    QList<QByteArray> pins; // SHA-256 digests of SubjectPublicKeyInfo; one must be on the verified path
+    QStringList problems;   // start-up log lines about the settings; the rest still applies
 
-    // Reads the PEM file at caFile (none when empty) and the comma-separated base64 pins. An unreadable
-    // or empty file adds no authority; a pin that is not a SHA-256 digest is kept, so it matches nothing.
-    static HelpdeskTls load(const QString& caFile, const QString& pinsText);
+    // Takes the authorities from caPem, the text of the file caFile (none when caFile is empty; the caller
+    // reads the file and says when it could not), and the comma-separated base64 pins. A file without a
+    // certificate adds no authority; a pin that is not a SHA-256 digest is kept, so it matches nothing.
+    static HelpdeskTls load(const QString& caFile, const QByteArray& caPem, const QString& pinsText);
 
     QSslConfiguration configuration() const;
-    // Whether the chain holds a pinned key; true when nothing is pinned.
-    bool chainPinned(const QList<QSslCertificate>& chain) const;
+    // Whether a pinned key is the server's own (leaf) or that of an issuer on a path from it that
+    // verification accepts, up to a trusted authority: the system's or ours. Of what the server sent
+    // (`sent`), a certificate counts only on such a path. True when nothing is pinned. It may verify
+    // certificates, at some milliseconds each.
+    bool peerPinned(const QSslCertificate& leaf, const QList<QSslCertificate>& sent,
+                    const QList<QSslCertificate>& systemAuthorities) const;
 };
 
 // SHA-256 of the certificate's SubjectPublicKeyInfo.

@@ -2,46 +2,23 @@
 
 #include "ExchangeInputGate.h"
 #include "HelpdeskNetwork.h"
+#include "HelpdeskTexts.h"
 #include "TlsFailureText.h"
 
 #include <QCoreApplication>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 
-#include <memory>
+namespace MC = MessageCatalogue;
 
 namespace {
-
-// Qt reports an HTTP error status as a reply error even when the whole body arrived; for us that is
-// a complete exchange, and the caller judges the status. Only an error status counts: Qt gives the
-// same codes for content it could not handle.
-bool isStatusError(QNetworkReply::NetworkError error, int status)
-{
-    if (status < 400)
-        return false;
-    switch (error) {
-    case QNetworkReply::ContentAccessDenied:
-    case QNetworkReply::ContentOperationNotPermittedError:
-    case QNetworkReply::ContentNotFoundError:
-    case QNetworkReply::AuthenticationRequiredError:
-    case QNetworkReply::ContentConflictError:
-    case QNetworkReply::ContentGoneError:
-    case QNetworkReply::UnknownContentError:
-    case QNetworkReply::ProtocolInvalidOperationError:
-    case QNetworkReply::InternalServerError:
-    case QNetworkReply::OperationNotImplementedError:
-    case QNetworkReply::ServiceUnavailableError:
-    case QNetworkReply::UnknownServerError:
-        return true;
-    default:
-        return false;
-    }
-}
 
 int portOf(const QUrl& url)
 {
     return url.port(url.scheme() == QLatin1String("https") ? 443 : 80);
+}
+
+bool isHttps(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("https");
 }
 
 // A redirect may lead to another path on the helpdesk server, or from http to https on its host; going
@@ -52,33 +29,78 @@ bool redirectAllowed(const QUrl& from, const QUrl& to)
         return false;
     if (from.scheme() == to.scheme())
         return portOf(from) == portOf(to);
-    return from.scheme() == QLatin1String("http") && to.scheme() == QLatin1String("https");
+    return from.scheme() == QLatin1String("http") && isHttps(to);
 }
 
-QNetworkRequest networkRequest(const SynchronousExchange::Request& request,
-                               const std::optional<QSslConfiguration>& tls)
+bool isRedirect(int status)
 {
-    QNetworkRequest out(request.url);
-    if (tls)
-        out.setSslConfiguration(*tls);
-    out.setHeader(QNetworkRequest::UserAgentHeader, request.userAgent);
-    out.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    out.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
-    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
-    out.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
-    if (request.post)
-        out.setHeader(QNetworkRequest::ContentTypeHeader,
-                      QByteArrayLiteral("application/x-www-form-urlencoded"));
-    // A connection of its own: nothing a misbehaving server left on a kept-alive connection can be
-    // read as the next exchange's answer.
-    out.setRawHeader(QByteArrayLiteral("Connection"), QByteArrayLiteral("close"));
-    // The body as sent: a compressed one could not be bounded before it is unpacked.
-    out.setRawHeader(QByteArrayLiteral("Accept-Encoding"), QByteArrayLiteral("identity"));
-    return out;
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
-// Keeps an exchange that nobody waits for alive until it ends. A child of the network manager, so
-// that one still running when the program ends goes with it.
+// A redirect that was not followed is no answer.
+bool isAnswer(int status)
+{
+    return status >= 200 && (status < 300 || status >= 400);
+}
+
+// We asked for the body as it is; one packed all the same cannot be read, nor bounded when unpacked.
+bool encodingRefused(const HttpResponseReader& response)
+{
+    const QByteArray encoding = response.header("Content-Encoding").toLower();
+    return !encoding.isEmpty() && encoding != "identity";
+}
+
+HttpRequest hopRequest(const QUrl& url, const QByteArray& userAgent, bool post, const QByteArray& formBody)
+{
+    HttpRequest request;
+    request.url = url;
+    // A connection of its own: nothing a misbehaving server left on a kept-alive connection can be read
+    // as the next exchange's answer. The body as sent: a compressed one could not be bounded before it
+    // is unpacked. Always from the server itself, never from a cache on the way.
+    if (post) {
+        request.method = "POST";
+        request.body = formBody;
+        request.headers = {{"User-Agent", userAgent},
+                           {"Content-Type", "application/x-www-form-urlencoded"},
+                           {"Connection", "close"},
+                           {"Accept-Encoding", "identity"}};
+    } else {
+        request.method = "GET";
+        request.headers = {{"Cache-Control", "no-cache"},
+                           {"Pragma", "no-cache"},
+                           {"User-Agent", userAgent},
+                           {"Connection", "close"},
+                           {"Accept-Encoding", "identity"}};
+    }
+    return request;
+}
+
+QString connectionFailure(QAbstractSocket::SocketError error, const QString& systemWords, bool toProxy)
+{
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        return toProxy ? MC::ExchangeProxyNotFound : MC::ExchangeHostNotFound;
+    case QAbstractSocket::ConnectionRefusedError:
+        return toProxy ? MC::ExchangeProxyRefused : MC::ExchangeRefused;
+    case QAbstractSocket::RemoteHostClosedError:
+        return MC::ExchangeClosedEarly;
+    case QAbstractSocket::ProxyNotFoundError:
+        return MC::ExchangeProxyNotFound;
+    case QAbstractSocket::ProxyConnectionRefusedError:
+        return MC::ExchangeProxyRefused;
+    case QAbstractSocket::ProxyAuthenticationRequiredError:
+        return MC::ExchangeProxyAuthentication;
+    case QAbstractSocket::ProxyConnectionClosedError:
+    case QAbstractSocket::ProxyConnectionTimeoutError:
+    case QAbstractSocket::ProxyProtocolError:
+        return MC::ExchangeProxyFailed;
+    default:
+        return MC::ExchangeNetworkFailed.arg(systemWords);
+    }
+}
+
+// Keeps an exchange that nobody waits for alive until it ends. A child of the network, so that one still
+// running when the program ends goes with it.
 class PendingExchange : public QObject
 {
 public:
@@ -91,20 +113,13 @@ public:
     std::function<void()> release;
 };
 
-// An interim (1xx) status is never the answer, nor is a redirect that was not followed (Qt can end on
-// one when the connection closes as the hop arrives).
-bool isAnswer(int status)
-{
-    return status >= 200 && (status < 300 || status >= 400);
-}
-
 } // namespace
 
 ExchangeOutcome SynchronousExchange::run(HelpdeskNetwork& network, const Request& request,
                                          ExchangeInputGate* gate)
 {
     SynchronousExchange exchange(network, request.stallTimeoutMs);
-    exchange.begin(network.manager(), request);
+    exchange.begin(request);
     exchange.wait(gate);
     return exchange.outcome();
 }
@@ -112,7 +127,7 @@ ExchangeOutcome SynchronousExchange::run(HelpdeskNetwork& network, const Request
 void SynchronousExchange::start(HelpdeskNetwork& network, const Request& request, QObject* context,
                                 std::function<void(const ExchangeOutcome&)> done)
 {
-    auto* pending = new PendingExchange(&network.manager());
+    auto* pending = new PendingExchange(&network.exchanges());
     auto* exchange = new SynchronousExchange(network, request.stallTimeoutMs);
     pending->release = [exchange] {
         delete exchange;
@@ -124,7 +139,7 @@ void SynchronousExchange::start(HelpdeskNetwork& network, const Request& request
         if (receiver && !QCoreApplication::closingDown())
             done(outcome);
     };
-    exchange->begin(network.manager(), request);
+    exchange->begin(request);
 }
 
 SynchronousExchange::SynchronousExchange(HelpdeskNetwork& network, int stallTimeoutMs) : m_network(network)
@@ -136,55 +151,52 @@ SynchronousExchange::SynchronousExchange(HelpdeskNetwork& network, int stallTime
     for (QTimer* bound : {&m_stallTimer, &m_overallTimer}) {
         QObject::connect(bound, &QTimer::timeout, &m_context, [this, bound] {
             m_timedOutAfter = bound->interval();
-            failAs(m_headSeen ? ExchangeOutcome::End::FailedAfterHead
-                              : ExchangeOutcome::End::FailedBeforeHead);
+            if (headSeen())
+                failAs(ExchangeOutcome::End::FailedAfterHead, MC::ExchangeBodyTimedOut.arg(m_timedOutAfter));
+            else
+                failAs(ExchangeOutcome::End::FailedBeforeHead, MC::SendTimedOut.arg(m_timedOutAfter));
         });
     }
 }
 
 SynchronousExchange::~SynchronousExchange()
 {
-    if (!m_reply)
-        return;
-    QObject::disconnect(m_reply, nullptr, &m_context, nullptr);
-    if (!m_reply->isFinished())
-        m_reply->abort();
-    m_reply->deleteLater();
+    if (m_transfer)
+        m_transfer->abort();
 }
 
-void SynchronousExchange::begin(QNetworkAccessManager& network, const Request& request)
+void SynchronousExchange::begin(const Request& request)
 {
-    m_origin = request.url;
-    const QNetworkRequest networkRequest =
-        ::networkRequest(request, m_network.tlsConfigurationFor(request.url));
-    m_reply = request.post ? network.post(networkRequest, request.formBody) : network.get(networkRequest);
-
-    const auto progress = [this] {
-        m_stallTimer.start();
-    };
-    QObject::connect(m_reply, &QNetworkReply::metaDataChanged, &m_context, [this] { onHead(); });
-    QObject::connect(m_reply, &QNetworkReply::readyRead, &m_context, [this] { onBytes(); });
-    QObject::connect(m_reply, &QNetworkReply::uploadProgress, &m_context, progress);
-    QObject::connect(m_reply, &QNetworkReply::downloadProgress, &m_context, progress);
-    QObject::connect(m_reply, &QNetworkReply::redirected, &m_context,
-                     [this](const QUrl& target) { onRedirect(target); });
-    QObject::connect(m_reply, &QNetworkReply::sslErrors, &m_context,
-                     [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
-    // Before any request byte is sent: a server without a pinned key gets nothing.
-    QObject::connect(m_reply, &QNetworkReply::encrypted, &m_context, [this] {
-        m_pinMismatch = !m_network.tls().chainPinned(m_reply->sslConfiguration().peerCertificateChain());
-        if (m_pinMismatch)
-            m_reply->abort();
-    });
-    QObject::connect(m_reply, &QNetworkReply::finished, &m_context, [this] { ended(); });
-    // The manager deletes its replies when it goes, possibly while we wait.
-    QObject::connect(m_reply, &QObject::destroyed, &m_context, [this] { ended(); });
+    m_userAgent = request.userAgent;
+    m_request = hopRequest(request.url, request.userAgent, request.post, request.formBody);
     m_stallTimer.start();
     m_overallTimer.start();
+    startHop();
+}
+
+void SynchronousExchange::startHop()
+{
+    const QUrl& url = m_request.url;
+    m_transfer = new HttpTransfer(m_request, m_network.proxyFor(url),
+                                  isHttps(url) ? m_network.tlsConfigurationFor(url) : std::nullopt,
+                                  MaxBodySize, &m_context);
+    QObject::connect(m_transfer, &HttpTransfer::progress, &m_context, [this] { m_stallTimer.start(); });
+    // Before any request byte is sent: a server without a pinned key gets nothing.
+    QObject::connect(m_transfer, &HttpTransfer::encrypted, &m_context, [this] {
+        if (!m_network.peerPinned(m_transfer->tlsSession()))
+            failAs(ExchangeOutcome::End::FailedBeforeHead, tlsFailureText({}, true, QNetworkReply::NoError));
+    });
+    QObject::connect(m_transfer, &HttpTransfer::finished, &m_context, [this] { onHopEnd(); });
+    m_transfer->start();
 }
 
 void SynchronousExchange::ended()
 {
+    if (m_ended)
+        return;
+    m_ended = true;
+    m_stallTimer.stop();
+    m_overallTimer.stop();
     if (m_onEnd)
         std::exchange(m_onEnd, {})();
     else
@@ -193,10 +205,10 @@ void SynchronousExchange::ended()
 
 void SynchronousExchange::wait(ExchangeInputGate* gate)
 {
-    if (m_reply && !m_reply->isFinished()) {
+    if (!m_ended) {
         if (gate) {
             QObject::connect(gate, &ExchangeInputGate::letThrough, &m_context,
-                             [this] { failAs(ExchangeOutcome::End::Abandoned); });
+                             [this] { failAs(ExchangeOutcome::End::Abandoned, {}); });
             gate->open();
             m_loop.exec();
             gate->close();
@@ -204,137 +216,134 @@ void SynchronousExchange::wait(ExchangeInputGate* gate)
             m_loop.exec(QEventLoop::ExcludeUserInputEvents);
         }
     }
-    m_stallTimer.stop();
-    m_overallTimer.stop();
-    if (!m_reply) {
-        m_failed = true;
-        m_failure = ExchangeOutcome::End::Abandoned;
-        return;
-    }
     // The loop returns early only when the application is quitting; then local loops return at once, so
     // the exchange is given up instead of waited for.
-    if (!m_reply->isFinished())
-        failAs(ExchangeOutcome::End::Abandoned);
-    onBytes(); // whatever arrived with the end
+    if (!m_ended)
+        failAs(ExchangeOutcome::End::Abandoned, {});
 }
 
-void SynchronousExchange::onHead()
+bool SynchronousExchange::headSeen() const
 {
-    m_headSeen = true;
-    m_stallTimer.start();
-    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    if (!length.isValid())
-        return;
-    const qint64 announced = length.toLongLong();
-    if (announced > MaxBodySize)
-        failAs(ExchangeOutcome::End::Oversize);
-    else if (announced > m_body.capacity())
-        m_body.reserve(announced);
+    // A redirect's head counts: a server that only redirects did answer.
+    return m_redirects > 0 || (m_transfer && m_transfer->response().status() > 0);
 }
 
-void SynchronousExchange::onBytes()
+void SynchronousExchange::onHopEnd()
 {
-    if (m_failed || !m_reply)
+    if (m_ended)
         return;
-    m_stallTimer.start();
-    const qint64 available = m_reply->bytesAvailable();
-    if (available <= 0)
-        return;
-    if (m_body.size() + available > MaxBodySize) {
-        failAs(ExchangeOutcome::End::Oversize);
-        return;
+    const HttpResponseReader& response = m_transfer->response();
+    if (response.state() != HttpResponseReader::State::Complete)
+        return failOnTransfer();
+    const int status = response.status();
+    // Plain http through a proxy: the proxy itself refused to pass the request on.
+    if (status == 407 && m_transfer->throughProxy())
+        return failAs(ExchangeOutcome::End::FailedBeforeHead, MC::ExchangeProxyAuthentication);
+    if (isRedirect(status) && response.hasHeader("Location"))
+        return onRedirect();
+    if (!isAnswer(status))
+        return failAs(ExchangeOutcome::End::FailedAfterHead, MC::ExchangeRedirectUnfollowed.arg(status));
+    if (encodingRefused(response))
+        return failAs(ExchangeOutcome::End::FailedAfterHead, MC::ExchangePacked);
+    ended();
+}
+
+void SynchronousExchange::failOnTransfer()
+{
+    const HttpTransfer& transfer = *m_transfer;
+    const std::optional<QAbstractSocket::SocketError> error = transfer.socketError();
+    const QString tlsFailure = tlsFailureText(transfer.sslErrors(), false,
+                                              error == QAbstractSocket::SslHandshakeFailedError
+                                                  ? QNetworkReply::SslHandshakeFailedError
+                                                  : QNetworkReply::NoError);
+    if (!tlsFailure.isEmpty())
+        return failAs(ExchangeOutcome::End::FailedBeforeHead, tlsFailure);
+    const bool head = headSeen();
+    if (error) {
+        if (head)
+            return failAs(ExchangeOutcome::End::FailedAfterHead, MC::ExchangeCut);
+        return failAs(ExchangeOutcome::End::FailedBeforeHead,
+                      connectionFailure(*error, transfer.socketErrorText(),
+                                        transfer.throughProxy() && !transfer.answerStarted()));
     }
-    const qsizetype before = m_body.size();
-    m_body.resize(before + available);
-    const qint64 read = m_reply->read(m_body.data() + before, available);
-    m_body.resize(before + qMax<qint64>(read, 0));
-}
-
-void SynchronousExchange::onRedirect(const QUrl& target)
-{
-    if (!redirectAllowed(m_origin, target)) {
-        m_insecureRedirect =
-            m_origin.scheme() == QLatin1String("https") && target.scheme() != m_origin.scheme();
-        failAs(ExchangeOutcome::End::FailedAfterHead);
-        return;
+    using Failure = HttpResponseReader::Failure;
+    switch (transfer.response().failure()) {
+    case Failure::BodyTooLarge:
+        return failAs(ExchangeOutcome::End::Oversize, MC::ExchangeBodyTooLarge);
+    case Failure::HeadTooLarge:
+        return failAs(ExchangeOutcome::End::FailedBeforeHead, MC::ExchangeHeadTooLarge);
+    case Failure::Malformed:
+        if (head)
+            return failAs(ExchangeOutcome::End::FailedAfterHead, MC::ExchangeBodyMalformed);
+        return failAs(ExchangeOutcome::End::FailedBeforeHead, MC::ExchangeNotHttp);
+    case Failure::Cut:
+    case Failure::None:
+        if (head)
+            return failAs(ExchangeOutcome::End::FailedAfterHead, MC::ExchangeCut);
+        return failAs(ExchangeOutcome::End::FailedBeforeHead, MC::ExchangeClosedEarly);
     }
-    m_origin = target;
-    m_body.clear(); // a redirect's own body is not the answer
+}
+
+void SynchronousExchange::onRedirect()
+{
+    const HttpResponseReader& response = m_transfer->response();
+    const int status = response.status();
+    const QUrl location = QUrl::fromEncoded(response.header("Location"));
+    if (!location.isValid() || location.isEmpty())
+        return failAs(ExchangeOutcome::End::FailedAfterHead, MC::ExchangeRedirectUnfollowed.arg(status));
+    if (++m_redirects > MaxRedirects)
+        return failAs(ExchangeOutcome::End::FailedAfterHead, MC::ExchangeRedirectLoop);
+    const QUrl target = m_request.url.resolved(location);
+    if (!redirectAllowed(m_request.url, target)) {
+        if (isHttps(m_request.url) && target.scheme() == QLatin1String("http"))
+            return failAs(ExchangeOutcome::End::FailedBeforeHead,
+                          tlsFailureText({}, false, QNetworkReply::InsecureRedirectError));
+        return failAs(ExchangeOutcome::End::FailedAfterHead, MC::ExchangeRedirectElsewhere);
+    }
+    // 307 and 308 repeat the request as it was; the others fetch what they name.
+    const bool post = m_request.method == "POST" && (status == 307 || status == 308);
+    m_request = hopRequest(target, m_userAgent, post, post ? m_request.body : QByteArray());
+    m_transfer->deleteLater(); // it is still emitting its end
     m_stallTimer.start();
-    emit m_reply->redirectAllowed();
+    startHop();
 }
 
-bool SynchronousExchange::isShort() const
+void SynchronousExchange::failAs(ExchangeOutcome::End end, const QString& cause)
 {
-    // Qt can end a reply whose connection was reset mid-body without an error; the announced length
-    // tells. Nothing is unpacked (see Accept-Encoding), so the length is that of the bytes read.
-    const QVariant announced = m_reply->header(QNetworkRequest::ContentLengthHeader);
-    return announced.isValid() && m_body.size() < announced.toLongLong();
-}
-
-bool SynchronousExchange::encodingRefused() const
-{
-    // We asked for the body as it is; one packed all the same cannot be read, nor bounded when unpacked.
-    const QByteArray encoding = m_reply->rawHeader("Content-Encoding").trimmed().toLower();
-    return !encoding.isEmpty() && encoding != "identity";
-}
-
-void SynchronousExchange::failAs(ExchangeOutcome::End end)
-{
-    if (m_failed)
+    if (m_ended)
         return;
     m_failed = true;
     m_failure = end;
-    if (m_reply && !m_reply->isFinished()) {
-        m_reply->abort();
-        // Qt's network thread may be held reading this head; the exchanges after this one must not wait
-        // behind it.
-        if (!m_headSeen)
-            m_network.setManagerAside();
-    }
+    m_cause = cause;
+    if (m_transfer)
+        m_transfer->abort();
+    ended();
 }
 
 ExchangeOutcome SynchronousExchange::outcome() const
 {
     ExchangeOutcome result;
-    if (!m_reply) {
+    if (!m_transfer) {
         result.end = ExchangeOutcome::End::Abandoned;
         return result;
     }
-    result.status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = m_reply->error();
-    const QString tlsFailure = tlsFailureText(
-        m_sslErrors, m_pinMismatch, m_insecureRedirect ? QNetworkReply::InsecureRedirectError : error);
-    if (!tlsFailure.isEmpty()) {
-        result.end = ExchangeOutcome::End::FailedBeforeHead;
-        result.errorText = tlsFailure;
-        return result;
-    }
-    if (m_failed && m_failure != ExchangeOutcome::End::FailedAfterHead &&
-        m_failure != ExchangeOutcome::End::FailedBeforeHead) {
-        result.end = m_failure;
-        return result;
-    }
-    const bool headSeen = m_headSeen || result.status > 0;
-    if (!m_failed && !isShort() && (error == QNetworkReply::NoError || isStatusError(error, result.status))) {
-        if (!isAnswer(result.status) || encodingRefused()) {
-            result.end = ExchangeOutcome::End::FailedAfterHead;
-            return result;
-        }
+    const HttpResponseReader& response = m_transfer->response();
+    result.status = response.status();
+    if (!m_failed) {
         result.end = ExchangeOutcome::End::Complete;
-        result.body = m_body;
+        result.body = response.body();
         return result;
     }
-    if (headSeen) {
-        result.end = ExchangeOutcome::End::FailedAfterHead;
-        if (isAnswer(result.status) && !encodingRefused())
-            result.body = m_body;
-        return result;
+    result.end = m_failure;
+    result.cause = m_cause;
+    if (m_failure == ExchangeOutcome::End::FailedBeforeHead) {
+        if (m_timedOutAfter > 0)
+            result.timedOutAfter = m_timedOutAfter;
+        else
+            result.errorText = m_cause;
+    } else if (m_failure == ExchangeOutcome::End::FailedAfterHead && isAnswer(result.status) &&
+               !encodingRefused(response)) {
+        result.body = response.body();
     }
-    result.end = ExchangeOutcome::End::FailedBeforeHead;
-    if (m_timedOutAfter > 0)
-        result.timedOutAfter = m_timedOutAfter;
-    else
-        result.errorText = m_reply->errorString();
     return result;
 }

@@ -1,11 +1,12 @@
 #pragma once
 
+#include "HttpRequest.h"
+#include "HttpTransfer.h"
+
 #include <QByteArray>
 #include <QEventLoop>
-#include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QSslError>
 #include <QString>
 #include <QTimer>
 #include <QUrl>
@@ -14,8 +15,6 @@
 
 class ExchangeInputGate;
 class HelpdeskNetwork;
-class QNetworkAccessManager;
-class QNetworkReply;
 
 // How one exchange ended, with what arrived.
 struct ExchangeOutcome
@@ -23,7 +22,7 @@ struct ExchangeOutcome
     enum class End
     {
         Complete,         // the body was read to its end, whatever the status
-        FailedBeforeHead, // no response head: not resolved, refused, timed out, reset before the head
+        FailedBeforeHead, // no final response head: not resolved, refused, timed out, closed before it
         FailedAfterHead,  // the body broke off or stalled, or the answer cannot be used; `body` holds what
                           // arrived
         Oversize,         // the body passed the size limit
@@ -33,17 +32,20 @@ struct ExchangeOutcome
     End end = End::FailedBeforeHead;
     int status = 0; // the final response's HTTP status; 0 when none was read
     QByteArray body;
-    QString errorText;     // what went wrong before the head, in the system's words, for the user
+    QString errorText;     // why no answer came, for the user; empty when a bound passed
     int timedOutAfter = 0; // set instead of errorText when no head came within a bound: the bound in ms
+    QString cause;         // why it failed, in the catalogue's words, for the log; empty unless it failed
 };
 
 // One HTTP exchange with the helpdesk server, on a connection of its own (Connection: close), bounded by
 // the network's no-progress and overall time-outs, and followed through redirects on the same host only.
-// Each exchange owns its reply and body, so exchanges running at once do not disturb each other.
+// Interim answers (1xx) are skipped. Each exchange owns its connection and body, so exchanges running at
+// once do not disturb each other; all of it runs on the calling thread's event loop.
 class SynchronousExchange
 {
 public:
     static constexpr qint64 MaxBodySize = 8 * 1024 * 1024;
+    static constexpr int MaxRedirects = 50;
 
     struct Request
     {
@@ -68,32 +70,30 @@ private:
     explicit SynchronousExchange(HelpdeskNetwork& network, int stallTimeoutMs);
     ~SynchronousExchange();
 
-    void begin(QNetworkAccessManager& network, const Request& request);
+    void begin(const Request& request);
+    void startHop();
     void wait(ExchangeInputGate* gate);
     void ended();
+    void onHopEnd();
+    void onRedirect();
+    void failAs(ExchangeOutcome::End end, const QString& cause);
+    void failOnTransfer();
+    bool headSeen() const;
     ExchangeOutcome outcome() const;
-
-    void onHead();
-    void onBytes();
-    void onRedirect(const QUrl& target);
-    void failAs(ExchangeOutcome::End end);
-    bool isShort() const;
-    bool encodingRefused() const;
 
     QObject m_context; // ends every connection of this exchange with it
     QEventLoop m_loop;
     QTimer m_stallTimer;
     QTimer m_overallTimer;
-    QPointer<QNetworkReply> m_reply;
-    QUrl m_origin;
     HelpdeskNetwork& m_network;
-    QByteArray m_body;
+    QByteArray m_userAgent;
+    HttpRequest m_request; // of the current hop
+    QPointer<HttpTransfer> m_transfer;
+    int m_redirects = 0;
     std::function<void()> m_onEnd; // set for an exchange that nobody waits for
-    bool m_headSeen = false;
-    int m_timedOutAfter = 0;
+    bool m_ended = false;
     bool m_failed = false;
-    QList<QSslError> m_sslErrors; // why the handshake failed, for the user's text
-    bool m_pinMismatch = false;
-    bool m_insecureRedirect = false; // from https to http
     ExchangeOutcome::End m_failure = ExchangeOutcome::End::FailedBeforeHead;
+    QString m_cause;
+    int m_timedOutAfter = 0;
 };

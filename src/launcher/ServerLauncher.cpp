@@ -13,20 +13,18 @@ QString commandLineFor(const QString& connectArgument)
            connectArgument + QStringLiteral(" -run");
 }
 
-ServerLauncher::ServerLauncher(QString programDirectory, QObject* parent)
-    : QObject(parent), m_programDirectory(std::move(programDirectory))
+ServerLauncher::ServerLauncher(QString programDirectory, Containment containment, QObject* parent)
+    : QObject(parent), m_programDirectory(std::move(programDirectory)), m_containment(containment)
 {}
 
 ServerLauncher::~ServerLauncher()
 {
-    // No report, and the program is left running: it outlives us by design. A stop already asked for
-    // is finished here, bounded by the grace time, since no timer will run after us.
-    for (Watch* watch : std::as_const(m_endedStopping)) {
+    // No report, and a server not asked to end is left running: it outlives us by design. A stop
+    // already asked for is finished here, bounded by the grace time, since no timer will run after us.
+    for (Watch* watch : std::as_const(m_stopping)) {
         watch->finishStopNow();
         delete watch;
     }
-    if (m_watch != nullptr)
-        m_watch->finishStopNow();
     delete m_watch;
 }
 
@@ -48,7 +46,8 @@ LaunchResult ServerLauncher::StartServer()
     // The argument goes as one argv entry, never through a shell, so nothing in it is split or run.
     const Watch::Started started = Watch::start(
         this, program,
-        {QStringLiteral("-sc"), QStringLiteral("-connect"), m_connectArgument, QStringLiteral("-run")});
+        {QStringLiteral("-sc"), QStringLiteral("-connect"), m_connectArgument, QStringLiteral("-run")},
+        m_containment);
     if (started.watch == nullptr) {
         if (started.errorCode == 0)
             return {false, QStringLiteral("A call to an OS function failed")};
@@ -72,9 +71,15 @@ qint64 ServerLauncher::processId() const
 
 bool ServerLauncher::StopServer()
 {
+    if (m_containment != Containment::Contained)
+        return false;
     bool asked = false;
-    if (m_watch != nullptr)
-        asked = m_watch->stop(m_stopGraceMs);
+    // Ready from here on: a new server may start while this one's grace time runs, and this one's end is
+    // no longer news to anyone, since support went off with the stop.
+    if (m_watch != nullptr && m_watch->stop(m_stopGraceMs)) {
+        m_stopping.append(std::exchange(m_watch, nullptr));
+        asked = true;
+    }
     if (m_reporting != nullptr && m_reporting->stop(m_stopGraceMs))
         asked = true;
     return asked;
@@ -82,21 +87,21 @@ bool ServerLauncher::StopServer()
 
 bool ServerLauncher::stopPending() const
 {
-    return (m_watch != nullptr && m_watch->stopping()) || !m_endedStopping.isEmpty() ||
-           (m_reporting != nullptr && m_reporting->stopping());
+    return !m_stopping.isEmpty() || (m_reporting != nullptr && m_reporting->stopping());
 }
 
 void ServerLauncher::watchEnded(Watch* watch, quint32 exitCode)
 {
+    if (watch != m_watch)
+        return; // stopped before it ended: not reported, and its stop goes on
     // Ready before the report, so that its handler may start a server again.
-    if (watch == m_watch)
-        m_watch = nullptr;
+    m_watch = nullptr;
     Watch* const outer = std::exchange(m_reporting, watch);
     // Can run other handlers, local event loops included, before it returns.
     emit OnTerminate(exitCode);
     m_reporting = outer;
     if (watch->stopping()) {
-        m_endedStopping.append(watch);
+        m_stopping.append(watch);
         return;
     }
     // The watch is inside its own notification here, hence deleted later.
@@ -107,8 +112,8 @@ void ServerLauncher::watchEnded(Watch* watch, quint32 exitCode)
 void ServerLauncher::stopFinished(Watch* watch)
 {
     // One whose report is still running is collected when the report returns. Called from the watch's
-    // own timer, hence deleted later.
-    if (!m_endedStopping.removeOne(watch))
+    // own notifications, hence deleted later.
+    if (!m_stopping.removeOne(watch))
         return;
     watch->reap();
     watch->deleteLater();

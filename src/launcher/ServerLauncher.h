@@ -25,18 +25,23 @@ public:
         Watching
     };
 
+    // How a started server is held. Detached: started as it always was, in our own process group (so a
+    // Ctrl+C in the terminal we run in reaches it), and only its end is watched. Contained: for
+    // STOP_SERVER=1, a process group of its own, and every process it starts, however it detaches
+    // itself, kept within our reach, so that StopServer ends them all.
+    enum class Containment
+    {
+        Detached,
+        Contained
+    };
+
     static inline const QString ProgramName = QStringLiteral("Pendrix.dll");
     static constexpr int DefaultStopGraceMs = 5000;
 
     // programDirectory: where ProgramName is looked for; empty means our executable's folder.
-    explicit ServerLauncher(QString programDirectory = {}, QObject* parent = nullptr);
+    explicit ServerLauncher(QString programDirectory = {}, Containment containment = Containment::Detached,
+                            QObject* parent = nullptr);
     ~ServerLauncher() override;
-
-    // With STOP_SERVER: the servers started from now on run in a group of their own (Windows: a job
-    // object), so that StopServer reaches whatever they start. Without, a server starts as any program
-    // would. (The Linux build starts every server in a group of its own so far.)
-    void setOwnGroup(bool ownGroup) { m_ownGroup = ownGroup; }
-    bool ownGroup() const { return m_ownGroup; }
 
     // Stores the argument passed to "-connect" and the CommandLine text built from it.
     void setConnectArgument(const QString& connectArgument);
@@ -48,19 +53,20 @@ public:
     // The watched program's process id; 0 when Ready.
     qint64 processId() const;
 
-    // Asks the server started last, and every process of its group, to end (SIGTERM), and kills what
-    // is left of them after the grace time (SIGKILL); the waiting runs on a timer. Reaches the watched
-    // server, or one whose end is being reported right now while its group still runs. Returns whether
-    // anything was asked to end; a server that has ended and been reported, or one already being stopped,
-    // is not signalled again.
+    // Contained only: asks the server started last, and every process descending from it, to end
+    // (SIGTERM), and kills what is left of them after the grace time (SIGKILL); the waiting runs on a
+    // timer. Reaches the watched server, which is then no longer watched: the launcher is Ready at once,
+    // and that server's end is not reported. Reaches as well a server whose end is being reported right
+    // now while processes it started still run. Returns whether anything was asked to end; a server that
+    // has ended and been reported, or one already being stopped, is not signalled again.
     bool StopServer();
-    // Whether a stop's grace time is running.
+    // Whether a stop is under way: something asked to end still runs.
     bool stopPending() const;
     void setStopGraceMs(int ms) { m_stopGraceMs = ms; }
     int stopGraceMs() const { return m_stopGraceMs; }
 
 signals:
-    // Once per started program, from the event loop, never inside StartServer.
+    // Once per started program that was not stopped, from the event loop, never inside StartServer.
     void OnTerminate(quint32 exitCode);
 
 private:
@@ -69,11 +75,11 @@ private:
     void stopFinished(Watch* watch);
 
     QString m_programDirectory;
+    Containment m_containment;
     QString m_connectArgument;
     QString m_commandLine;
     Watch* m_watch = nullptr;
-    Watch* m_reporting = nullptr;  // whose end OnTerminate is reporting
-    QList<Watch*> m_endedStopping; // ended, their group's grace time still running
+    Watch* m_reporting = nullptr; // whose end OnTerminate is reporting
+    QList<Watch*> m_stopping;     // asked to end, something of theirs still running
     int m_stopGraceMs = DefaultStopGraceMs;
-    bool m_ownGroup = false;
 };

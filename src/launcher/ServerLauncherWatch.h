@@ -11,12 +11,12 @@
 // One started program and the wait for its end. It tells the launcher of the end from the event loop;
 // deleting a watch stops watching and leaves the program running.
 //
-// Linux: the program leads a process group of its own, whose id is the program's pid. An ended program
-// is collected (reaped) only once nothing more may be signalled to its group: until then its pid, and
-// with it the group id, cannot pass to any other process, so a signal to the group reaches only
-// processes of the group we started.
-// Windows: the program runs in a job object of its own, which holds whatever it starts; the process
-// and job handles are held until it is collected, so neither can name anything else meanwhile.
+// Linux: a contained program leads a process group of its own, whose id is the program's pid, and its
+// descendants are kept in a ProcessTree. An ended program is collected (reaped) only once nothing more
+// may be signalled to its group: until then its pid, and with it the group id, cannot pass to any other
+// process, so a signal to the group reaches only processes of the group we started.
+// Windows: a contained program runs in a job object of its own, which holds whatever it starts; the
+// process and job handles are held until it is collected, so neither can name anything else meanwhile.
 class ServerLauncher::Watch : public QObject
 {
 public:
@@ -28,30 +28,32 @@ public:
     };
 
     // Runs program directly, without a shell, with arguments after argv[0] (the program path).
-    static Started start(ServerLauncher* launcher, const QString& program, const QStringList& arguments);
+    static Started start(ServerLauncher* launcher, const QString& program, const QStringList& arguments,
+                         Containment containment);
     ~Watch() override;
 
     qint64 processId() const { return m_pid; }
-    bool ended() const { return m_ended; }
-    bool stopping() const { return m_grace.isActive(); }
+    bool stopping() const { return m_stopAsked && !m_stopDone; }
 
-    // Asks the program and its group to end (SIGTERM; Windows: WM_CLOSE to their top-level windows) and
-    // kills them (SIGKILL; the job terminated) after graceMs. Asks nothing and returns false when already
-    // stopping, or when the program has ended and left no running process in its group.
+    // Contained only: asks the program and all its descendants to end (SIGTERM; Windows: WM_CLOSE to their
+    // top-level windows) and kills them (SIGKILL; Windows: the job terminated) after graceMs; tells the
+    // launcher through stopFinished once the program has ended and nothing of it runs. Signals nothing and
+    // returns false when asked before, or when the program has ended and left nothing running.
     bool stop(int graceMs);
     // For a launcher going away mid-stop: waits for the program at most for the rest of the grace
-    // time, then kills the group at once. Never blocks longer than the grace time.
+    // time, then kills whatever is left at once. Never blocks much longer than the grace time.
     void finishStopNow();
     // Collects the ended program; afterwards nothing is signalled any more.
     void reap();
 
 private:
-    struct System; // the platform's handles and notifier, defined in its own file
+    // The platform's own handles, in ServerLauncherWatch_<platform>.cpp: Linux the pidfd, its notifier and
+    // the process tree; Windows the process and job handles and the process handle's notifier.
+    struct System;
     Watch(ServerLauncher* launcher, qint64 pid, std::unique_ptr<System> system);
     void readEnd();
     void graceOver();
-    // Asks the group to end, or (force) kills it.
-    void endGroup(bool force);
+    void finishIfDone();
 
     ServerLauncher* m_launcher;
     qint64 m_pid;
@@ -59,4 +61,6 @@ private:
     QTimer m_grace;
     bool m_ended = false;
     bool m_reaped = false;
+    bool m_stopAsked = false;
+    bool m_stopDone = false;
 };

@@ -1,7 +1,8 @@
 #include "launcher/ServerLauncherWatch.h"
 
+#include "launcher/ProcessTree_linux.h"
+
 #include <QDeadlineTimer>
-#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 
@@ -20,7 +21,10 @@ extern char** environ;
 
 namespace {
 
-int spawn(const QByteArray& path, const std::vector<QByteArray>& arguments, pid_t* pid)
+// How long a launcher going away waits, after the grace time, for what it killed to be gone.
+constexpr int KillSettleMs = 1000;
+
+int spawn(const QByteArray& path, const std::vector<QByteArray>& arguments, bool ownGroup, pid_t* pid)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(path.constData()));
@@ -43,10 +47,14 @@ int spawn(const QByteArray& path, const std::vector<QByteArray>& arguments, pid_
     sigfillset(&all);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &all);
-    // A group of its own (its id the program's pid), so that stopping it reaches whatever it forks.
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes,
-                             POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    // A group of its own (its id the program's pid), so that a stop reaches whatever it forks at once.
+    // Otherwise it stays in ours, as it always has: a terminal's Ctrl+C reaches it with us.
+    if (ownGroup) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
 
     // glibc waits until the exec has happened, so a program that cannot run is reported here.
     const int error = posix_spawn(pid, path.constData(), &actions, &attributes, argv.data(), environ);
@@ -55,45 +63,41 @@ int spawn(const QByteArray& path, const std::vector<QByteArray>& arguments, pid_
     return error;
 }
 
-// Whether a process other than a zombie belongs to the process group.
-bool groupHasRunningMember(qint64 groupId)
-{
-    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& entry : entries) {
-        bool isProcess = false;
-        entry.toLongLong(&isProcess);
-        if (!isProcess)
-            continue;
-        QFile stat(QStringLiteral("/proc/") + entry + QStringLiteral("/stat"));
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        // After the name in parentheses: state, parent pid, process group.
-        const QByteArray text = stat.readAll();
-        const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
-        if (fields.size() > 2 && fields[2].toLongLong() == groupId && fields[0] != "Z" && fields[0] != "X")
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 struct ServerLauncher::Watch::System
 {
     int pidfd;
-    QSocketNotifier notifier;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<ProcessTree> tree; // contained only
+
+    ~System()
+    {
+        notifier.reset();
+        tree.reset();
+        close(pidfd); // stops watching only: the program runs on, and stays unreaped until we exit
+    }
+
+    void signalProgramAndGroup(int signal, qint64 pid, bool ended) const;
 };
 
 ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* launcher, const QString& program,
-                                                            const QStringList& arguments)
+                                                            const QStringList& arguments,
+                                                            Containment containment)
 {
     std::vector<QByteArray> encoded;
     for (const QString& argument : arguments)
         encoded.push_back(argument.toLocal8Bit());
 
+    const bool contained = containment == Containment::Contained;
+    // Before the server exists, so that nothing it starts can leave our reach while it starts up.
+    if (contained)
+        ProcessTree::adoptOrphans();
+
     pid_t pid = 0;
-    if (const int error = spawn(QFile::encodeName(program), encoded, &pid); error != 0)
+    if (const int error = spawn(QFile::encodeName(program), encoded, contained, &pid); error != 0)
         return {nullptr, error, QString::fromLocal8Bit(strerror(error))};
+    ProcessTree::noteStarted(pid);
 
     // Debian 12's <sys/pidfd.h> has no C linkage for C++, hence the raw call. The child cannot be
     // reaped by anyone but us before this, so the pid still names it.
@@ -103,10 +107,14 @@ ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* laun
         const int error = errno;
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        ProcessTree::noteCollected(pid);
         return {nullptr, error, QString::fromLocal8Bit(strerror(error))};
     }
-    auto system = std::unique_ptr<System>(new System{pidfd, {pidfd, QSocketNotifier::Read}});
-    return {new Watch(launcher, pid, std::move(system)), 0, {}};
+    auto system = std::unique_ptr<System>(new System{pidfd, {}, {}});
+    Watch* watch = new Watch(launcher, pid, std::move(system));
+    if (containment == Containment::Contained)
+        watch->m_system->tree = std::make_unique<ProcessTree>(pid, pidfd, [watch] { watch->finishIfDone(); });
+    return {watch, 0, {}};
 }
 
 ServerLauncher::Watch::Watch(ServerLauncher* launcher, qint64 pid, std::unique_ptr<System> system)
@@ -114,17 +122,15 @@ ServerLauncher::Watch::Watch(ServerLauncher* launcher, qint64 pid, std::unique_p
 {
     // The notifier fires only when the event loop dispatches, so the end is never reported inside the
     // start, and a nested loop that holds back user input still delivers it.
-    connect(&m_system->notifier, &QSocketNotifier::activated, this, [this] { readEnd(); });
+    m_system->notifier = std::make_unique<QSocketNotifier>(m_system->pidfd, QSocketNotifier::Read);
+    connect(m_system->notifier.get(), &QSocketNotifier::activated, this, [this] { readEnd(); });
     m_grace.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the grace time is a promise to the server.
+    m_grace.setTimerType(Qt::PreciseTimer);
     connect(&m_grace, &QTimer::timeout, this, [this] { graceOver(); });
 }
 
-ServerLauncher::Watch::~Watch()
-{
-    const int pidfd = m_system->pidfd;
-    m_system.reset();
-    close(pidfd); // stops watching only: the program runs on, and stays unreaped until we exit
-}
+ServerLauncher::Watch::~Watch() = default;
 
 void ServerLauncher::Watch::readEnd()
 {
@@ -139,7 +145,7 @@ void ServerLauncher::Watch::readEnd()
     if (result == 0 && info.si_pid == 0)
         return; // not ended after all; keep waiting
 
-    m_system->notifier.setEnabled(false);
+    m_system->notifier->setEnabled(false);
     m_ended = true;
     // A failed wait still ends the watch, reported as 0; a program ended by a signal as 128 + signal,
     // the way a shell reports it.
@@ -148,6 +154,11 @@ void ServerLauncher::Watch::readEnd()
         exitCode = info.si_code == CLD_EXITED ? static_cast<quint32>(info.si_status)
                                               : 128u + static_cast<quint32>(info.si_status);
     m_launcher->watchEnded(this, exitCode);
+    if (!stopping())
+        return;
+    // Its children have just been re-parented to us; they belong to the stop.
+    m_system->tree->refresh();
+    finishIfDone();
 }
 
 void ServerLauncher::Watch::reap()
@@ -161,49 +172,59 @@ void ServerLauncher::Watch::reap()
                   WEXITED | WNOHANG) != 0 &&
            errno == EINTR) {
     }
+    ProcessTree::noteCollected(m_pid);
 }
 
-void ServerLauncher::Watch::endGroup(bool force)
+void ServerLauncher::Watch::System::signalProgramAndGroup(int signal, qint64 pid, bool ended) const
 {
-    const int signal = force ? SIGKILL : SIGTERM;
-    Q_ASSERT(!m_reaped);
     // The program itself through its pidfd, which names no other process whatever happens to its pid,
     // and in case it has left its group.
-    if (!m_ended)
-        syscall(SYS_pidfd_send_signal, m_system->pidfd, signal, nullptr, 0);
+    if (!ended)
+        syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
     // There is no pidfd for a group on this kernel generation, so the group goes by its id, which is the
     // program's pid. We alone can collect the program and have not yet: the pid stays allocated, no new
     // process gets it and no new group can take that id, so only members of the group we started are
-    // reached (ended members are simply gone from it).
-    kill(-static_cast<pid_t>(m_pid), signal);
+    // reached (ended members are simply gone from it). The tree covers those that left the group.
+    kill(-static_cast<pid_t>(pid), signal);
 }
 
 bool ServerLauncher::Watch::stop(int graceMs)
 {
-    if (m_reaped || stopping())
+    if (!m_system->tree || m_reaped || m_stopAsked)
         return false;
-    if (m_ended && !groupHasRunningMember(m_pid))
+    m_system->tree->refresh();
+    if (m_ended && !m_system->tree->hasMembers())
         return false;
-    endGroup(false);
+    m_stopAsked = true;
+    m_system->tree->signalAll(SIGTERM);
+    m_system->signalProgramAndGroup(SIGTERM, m_pid, m_ended);
     m_grace.start(graceMs);
     return true;
 }
 
 void ServerLauncher::Watch::graceOver()
 {
-    if (m_reaped)
+    if (m_reaped || !stopping())
         return;
-    endGroup(true);
-    // Unended: its report comes later and collects it then.
-    if (m_ended)
-        m_launcher->stopFinished(this);
+    m_system->signalProgramAndGroup(SIGKILL, m_pid, m_ended);
+    m_system->tree->signalAll(SIGKILL);
+    finishIfDone();
+}
+
+void ServerLauncher::Watch::finishIfDone()
+{
+    if (!stopping() || !m_ended || m_system->tree->hasMembers())
+        return;
+    m_grace.stop();
+    m_stopDone = true;
+    m_launcher->stopFinished(this);
 }
 
 void ServerLauncher::Watch::finishStopNow()
 {
-    if (!stopping() || m_reaped)
+    if (!stopping())
         return;
-    const QDeadlineTimer deadline(m_grace.remainingTime());
+    const QDeadlineTimer deadline(m_grace.isActive() ? m_grace.remainingTime() : 0);
     pollfd end{m_system->pidfd, POLLIN, 0};
     while (!m_ended && !deadline.hasExpired()) {
         const int waited = poll(&end, 1, static_cast<int>(deadline.remainingTime()));
@@ -211,5 +232,9 @@ void ServerLauncher::Watch::finishStopNow()
             break;
     }
     m_grace.stop();
-    endGroup(true);
+    if (!m_reaped)
+        m_system->signalProgramAndGroup(SIGKILL, m_pid, m_ended);
+    // SIGKILL ends a process at once; what their ends re-parent to us is found and killed in turn.
+    m_system->tree->killAll(QDeadlineTimer(KillSettleMs));
+    m_stopDone = true;
 }

@@ -14,6 +14,8 @@ namespace {
 
 // What a program that was ended by force reports, as when Task Manager ends a task.
 constexpr UINT KilledExitCode = 1;
+// A job signals nothing when its last process ends: while a stop waits for that, the job is asked this often.
+constexpr int JobCheckMs = 50;
 
 QString systemErrorText(DWORD error)
 {
@@ -58,8 +60,9 @@ template <typename Accept> void closeTopLevelWindows(Accept accept)
 struct ServerLauncher::Watch::System
 {
     HANDLE process = nullptr;
-    HANDLE job = nullptr; // only with STOP_SERVER: the server and whatever it starts
+    HANDLE job = nullptr; // contained only: the server and whatever it starts
     QWinEventNotifier notifier;
+    QTimer jobCheck;
 
     ~System()
     {
@@ -72,7 +75,8 @@ struct ServerLauncher::Watch::System
     bool jobHasProcesses() const
     {
         JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting{};
-        return QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
+        return job != nullptr &&
+               QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &accounting,
                                          sizeof accounting, nullptr) &&
                accounting.ActiveProcesses > 0;
     }
@@ -92,26 +96,34 @@ struct ServerLauncher::Watch::System
         CloseHandle(candidate);
         return asked && member;
     }
+
+    void askToEnd() const
+    {
+        closeTopLevelWindows([this](DWORD processId) { return inJob(processId); });
+    }
+
+    void kill() const { TerminateJobObject(job, KilledExitCode); }
 };
 
 ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* launcher, const QString& program,
-                                                            const QStringList& arguments)
+                                                            const QStringList& arguments,
+                                                            Containment containment)
 {
     const QString path = QDir::toNativeSeparators(program);
     // The full path both as the program to run and as the command line's first word, so the system never
     // searches the current folder or the search path for it. The arguments are quoted so that the program
     // splits them back into exactly these.
-    QString commandLine = windowsCommandLine(path, arguments);
+    const QString commandLine = windowsCommandLine(path, arguments);
     std::vector<wchar_t> commandLineBuffer(static_cast<std::size_t>(commandLine.size()) + 1, L'\0');
     commandLine.toWCharArray(commandLineBuffer.data());
 
-    const bool ownGroup = launcher->ownGroup();
+    const bool contained = containment == Containment::Contained;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION created{};
     // No handle of ours is inherited: the server outlives us and must not keep our sockets or files open.
-    // In a job it starts suspended, so that it cannot start anything before it belongs to the job.
-    const DWORD flags = NORMAL_PRIORITY_CLASS | (ownGroup ? CREATE_SUSPENDED : 0);
+    // Contained, it starts suspended, so that it cannot start anything before it belongs to its job.
+    const DWORD flags = NORMAL_PRIORITY_CLASS | (contained ? CREATE_SUSPENDED : 0);
     if (!CreateProcessW(reinterpret_cast<const wchar_t*>(path.utf16()), commandLineBuffer.data(), nullptr,
                         nullptr, FALSE, flags, nullptr, nullptr, &startup, &created)) {
         const DWORD error = GetLastError();
@@ -119,7 +131,7 @@ ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* laun
     }
 
     HANDLE job = nullptr;
-    if (ownGroup) {
+    if (contained) {
         job = CreateJobObjectW(nullptr, nullptr);
         if (job == nullptr || !AssignProcessToJobObject(job, created.hProcess)) {
             // A server we could not stop would run on after support is off: do not leave it.
@@ -137,7 +149,6 @@ ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* laun
     auto system = std::make_unique<System>();
     system->process = created.hProcess;
     system->job = job;
-    system->notifier.setHandle(created.hProcess);
     return {new Watch(launcher, static_cast<qint64>(created.dwProcessId), std::move(system)), 0, {}};
 }
 
@@ -147,9 +158,14 @@ ServerLauncher::Watch::Watch(ServerLauncher* launcher, qint64 pid, std::unique_p
     // The process handle is signalled when the program ends; the notifier tells us from the event loop
     // only, so the end is never reported inside the start, and a nested loop that holds back user input
     // still delivers it.
+    m_system->notifier.setHandle(m_system->process);
     connect(&m_system->notifier, &QWinEventNotifier::activated, this, [this] { readEnd(); });
     m_system->notifier.setEnabled(true);
+    m_system->jobCheck.setInterval(JobCheckMs);
+    connect(&m_system->jobCheck, &QTimer::timeout, this, [this] { finishIfDone(); });
     m_grace.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early: the grace time is a promise to the server.
+    m_grace.setTimerType(Qt::PreciseTimer);
     connect(&m_grace, &QTimer::timeout, this, [this] { graceOver(); });
 }
 
@@ -166,6 +182,7 @@ void ServerLauncher::Watch::readEnd()
     if (!GetExitCodeProcess(m_system->process, &exitCode))
         exitCode = 0; // a failed query still ends the watch, reported as 0
     m_launcher->watchEnded(this, static_cast<quint32>(exitCode));
+    finishIfDone();
 }
 
 void ServerLauncher::Watch::reap()
@@ -174,60 +191,52 @@ void ServerLauncher::Watch::reap()
         return;
     m_reaped = true;
     m_grace.stop();
+    m_system->jobCheck.stop();
     m_system->notifier.setEnabled(false);
     closeHandle(m_system->job);
 }
 
-void ServerLauncher::Watch::endGroup(bool force)
-{
-    Q_ASSERT(!m_reaped);
-    if (m_system->job != nullptr) {
-        if (force) {
-            TerminateJobObject(m_system->job, KilledExitCode);
-            return;
-        }
-        closeTopLevelWindows([this](DWORD processId) { return m_system->inJob(processId); });
-        return;
-    }
-    // Without a job, only the program itself: our open handle keeps its id from passing to another.
-    if (m_ended)
-        return;
-    if (force) {
-        TerminateProcess(m_system->process, KilledExitCode);
-        return;
-    }
-    const DWORD ownId = GetProcessId(m_system->process);
-    closeTopLevelWindows([ownId](DWORD processId) { return processId == ownId; });
-}
-
 bool ServerLauncher::Watch::stop(int graceMs)
 {
-    if (m_reaped || stopping())
+    if (m_system->job == nullptr || m_reaped || m_stopAsked)
         return false;
-    if (m_ended && (m_system->job == nullptr || !m_system->jobHasProcesses()))
+    if (m_ended && !m_system->jobHasProcesses())
         return false;
-    endGroup(false);
+    m_stopAsked = true;
+    m_system->askToEnd();
     m_grace.start(graceMs);
+    m_system->jobCheck.start();
     return true;
 }
 
 void ServerLauncher::Watch::graceOver()
 {
-    if (m_reaped)
+    if (m_reaped || !stopping())
         return;
-    endGroup(true);
-    // Unended: its report comes later and collects it then.
-    if (m_ended)
-        m_launcher->stopFinished(this);
+    m_system->kill();
+    finishIfDone();
+}
+
+void ServerLauncher::Watch::finishIfDone()
+{
+    if (!stopping() || !m_ended || m_system->jobHasProcesses())
+        return;
+    m_grace.stop();
+    m_system->jobCheck.stop();
+    m_stopDone = true;
+    m_launcher->stopFinished(this);
 }
 
 void ServerLauncher::Watch::finishStopNow()
 {
-    if (!stopping() || m_reaped)
+    if (!stopping())
         return;
-    const QDeadlineTimer deadline(m_grace.remainingTime());
+    const QDeadlineTimer deadline(m_grace.isActive() ? m_grace.remainingTime() : 0);
     if (!m_ended)
         WaitForSingleObject(m_system->process, static_cast<DWORD>(deadline.remainingTime()));
     m_grace.stop();
-    endGroup(true);
+    m_system->jobCheck.stop();
+    if (!m_reaped)
+        m_system->kill();
+    m_stopDone = true;
 }

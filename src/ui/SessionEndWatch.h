@@ -3,7 +3,7 @@
 #include <QObject>
 
 // Tells when the user's session ends while the program runs: the session manager's end of session
-// (logout or shutdown), a request to end the program (SIGTERM, SIGHUP on Linux), or the display going
+// (logout or shutdown), a request to end the program (SIGTERM, SIGHUP, SIGINT on Linux), or the display going
 // away. One per program.
 class SessionEndWatch : public QObject
 {

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Requests to end: the session's (SIGTERM, SIGHUP when the terminal goes) and Ctrl+C in a terminal.
+constexpr int EndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+
 // A signal handler may only write to a descriptor; the event loop reads the other end.
 int s_signalSocket[2] = {-1, -1};
 SessionEndWatch* s_watch = nullptr;
@@ -54,8 +57,8 @@ void SessionEndWatch::watchPlatform()
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int signal : EndSignals)
+        sigaction(signal, &action, nullptr);
     s_previousHandler = qInstallMessageHandler(watchDisplayLoss);
 }
 
@@ -64,8 +67,8 @@ void SessionEndWatch::unwatchPlatform()
     qInstallMessageHandler(s_previousHandler);
     struct sigaction action = {};
     action.sa_handler = SIG_DFL;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
+    for (const int signal : EndSignals)
+        sigaction(signal, &action, nullptr);
     delete s_notifier;
     s_notifier = nullptr;
     for (int& end : s_signalSocket) {

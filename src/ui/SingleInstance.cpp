@@ -13,8 +13,8 @@ constexpr int AnswerWaitMs = 3000;
 
 } // namespace
 
-SingleInstance::SingleInstance(QString socketPath, QObject* parent)
-    : QObject(parent), m_socketPath(std::move(socketPath))
+SingleInstance::SingleInstance(Place place, QObject* parent)
+    : QObject(parent), m_place(std::move(place)), m_socketPath(m_place.socketPath)
 {
     connect(&m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server.nextPendingConnection())
@@ -40,6 +40,12 @@ SingleInstance::Claim SingleInstance::unguarded(QString why)
 {
     m_errorText = std::move(why);
     return Claim::Unguarded;
+}
+
+SingleInstance::Claim SingleInstance::refused(QString why)
+{
+    m_errorText = std::move(why);
+    return Claim::Refused;
 }
 
 void SingleInstance::raiseOnRequest(QWidget* window)

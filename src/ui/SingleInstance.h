@@ -9,10 +9,11 @@
 
 class QWidget;
 
-// One Telvora per user: the first start listens on a local socket (Linux: in the user's runtime folder;
+// One Telvora per user: the first start listens on a local socket (Linux: in a folder of the user's own;
 // Windows: a named pipe whose name carries the user and the session), and a later start hands over to it
 // (the running window comes to the front) instead of opening a second window that could file a second
-// request. The claim and the socket's name are the platform's, in SingleInstance_<platform>.cpp.
+// request. The claim and the place are the platform's: SingleInstance_<platform>.cpp and
+// SingleInstancePlace_<platform>.cpp.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -22,14 +23,23 @@ public:
         First,      // we listen; later starts reach us
         HandedOver, // another instance runs and has brought its window to the front
         NoAnswer,   // another instance accepted the connection but did not answer in time
-        Unguarded   // the socket could not be set up; we run without the guard
+        Refused,    // no place for the socket that every start would find and only this user can use
+        Unguarded   // the socket could not be set up otherwise; we run without the guard
     };
 
-    // Linux: the socket in the user's runtime folder (XDG_RUNTIME_DIR), private to the user. Windows: the
-    // pipe "telvora-<user's SID>-<session>", which only that user may open.
-    static QString socketPathForUser();
+    // Where the socket goes: a folder that only this user can use, so that no one else can listen in our
+    // place or keep us from listening.
+    struct Place
+    {
+        QString socketPath; // empty when there is no such folder
+        QString problem;    // why there is none
+    };
+    // Linux: XDG_RUNTIME_DIR when it is such a folder, else a folder of the user's own among the temporary
+    // files (made when missing). Windows: the pipe "telvora-<user's SID>-<session>", which only that user
+    // may open. Platform code.
+    static Place placeForUser();
 
-    explicit SingleInstance(QString socketPath, QObject* parent = nullptr);
+    explicit SingleInstance(Place place, QObject* parent = nullptr);
 
     // Blocks for at most a few seconds while another instance answers.
     Claim claim();
@@ -51,8 +61,10 @@ private:
     // Asks an instance listening on the socket to raise its window; nothing when none accepts.
     std::optional<Claim> handOver();
     Claim unguarded(QString why);
+    Claim refused(QString why);
     void answer(class QLocalSocket* socket);
 
+    Place m_place;
     QString m_socketPath;
     QLocalServer m_server;
     QString m_errorText;

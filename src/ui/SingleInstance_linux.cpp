@@ -1,8 +1,8 @@
 #include "SingleInstance.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QLockFile>
-#include <QStandardPaths>
 
 namespace {
 
@@ -10,14 +10,11 @@ constexpr int LockWaitMs = 5000;
 
 } // namespace
 
-QString SingleInstance::socketPathForUser()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
-           QStringLiteral("/telvora.instance");
-}
-
 SingleInstance::Claim SingleInstance::claim()
 {
+    // Without a guard two windows could file two requests; better no window and a clear reason.
+    if (m_socketPath.isEmpty())
+        return refused(m_place.problem);
     // The usual start: no socket there yet. Binding fails when the socket file exists, so of two starts at
     // once only one gets past this; the check costs no more than the bind.
     if (listen())
@@ -42,6 +39,10 @@ SingleInstance::Claim SingleInstance::claim()
     if (m_server.serverError() == QAbstractSocket::AddressInUseError) {
         if (const std::optional<Claim> handedOver = handOver())
             return *handedOver;
+        // Something that is no socket and cannot be removed (a folder, say) holds the place: every start
+        // would find it so and run unguarded beside the others.
+        return refused(
+            QStringLiteral("%1 is taken by something other than Telvora's socket").arg(m_socketPath));
     }
     return unguarded(m_server.errorString());
 }

@@ -6,37 +6,11 @@
 
 #include <windows.h>
 
-#include <sddl.h>
-
-#include <vector>
-
 namespace {
 
 // A start that finds the first start's mark waits this long for it to listen.
 constexpr int HandOverWaitMs = 5000;
 constexpr int HandOverRetryMs = 50;
-
-// The user's security identifier as text ("S-1-5-21-..."): unlike a name, it is never reused, and it is
-// what the pipe's access list names.
-QString userSid()
-{
-    HANDLE token = nullptr;
-    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return {};
-    DWORD size = 0;
-    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
-    std::vector<BYTE> buffer(size);
-    QString text;
-    if (size > 0 && GetTokenInformation(token, TokenUser, buffer.data(), size, &size)) {
-        wchar_t* sid = nullptr;
-        if (ConvertSidToStringSidW(reinterpret_cast<const TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
-            text = QString::fromWCharArray(sid);
-            LocalFree(sid);
-        }
-    }
-    CloseHandle(token);
-    return text;
-}
 
 QString systemErrorText(DWORD error)
 {
@@ -52,17 +26,10 @@ QString systemErrorText(DWORD error)
 
 } // namespace
 
-QString SingleInstance::socketPathForUser()
-{
-    // Named pipes are one namespace for the whole machine: the session keeps a user's second logon (or a
-    // remote desktop) apart from the first.
-    DWORD session = 0;
-    ProcessIdToSessionId(GetCurrentProcessId(), &session);
-    return QStringLiteral("telvora-%1-%2").arg(userSid()).arg(session);
-}
-
 SingleInstance::Claim SingleInstance::claim()
 {
+    if (m_socketPath.isEmpty())
+        return refused(m_place.problem);
     // Qt lets a second server listen on a pipe name that is taken, so the pipe cannot tell the first start.
     // A named mutex in the session's namespace can: creating it is atomic, and it goes when its last
     // holder ends, killed or not, so nothing is ever left behind.

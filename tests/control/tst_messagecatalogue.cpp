@@ -84,6 +84,11 @@ void MessageCatalogueTest::textsAreExact_data()
                                       "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a "
                                       "program ukončit?\n\r\n\rUPOZORNĚNÍ: Ukončení aplikace nebude mít vliv "
                                       "na případnou, již započatou, komunikaci!");
+    QTest::newRow("CloseTextEndingServer")
+        << MessageCatalogue::CloseTextEndingServer
+        << QStringLiteral("Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program "
+                          "ukončit?\n\r\n\rUPOZORNĚNÍ: Ukončením aplikace se ukončí i případná, již "
+                          "započatá, komunikace!");
     QTest::newRow("WinsockDown") << MessageCatalogue::WinsockDown << QStringLiteral("Winsock neodpovídá.");
     QTest::newRow("LanguageCode") << MessageCatalogue::LanguageCode << QStringLiteral("cz");
     QTest::newRow("InitialCaption") << MessageCatalogue::InitialCaption << QStringLiteral("&Zapnout podporu");

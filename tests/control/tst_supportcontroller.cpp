@@ -1,9 +1,9 @@
 #include "control/MessageCatalogue.h"
 #include "control/SupportComponents.h"
 #include "FakeIdentitySystem.h"
+#include "ProcessRunning.h"
 #include "RecordingPresentation.h"
 #include "ScriptedDialogs.h"
-#include "StandInExit.h"
 #include "SupportRig.h"
 #include "TestHttpServer.h"
 
@@ -55,18 +55,29 @@ public:
         return socket != nullptr && socket->state() == QAbstractSocket::ConnectedState;
     }
 
-    // The arguments the stand-in of session `index` received, once its first line has arrived.
-    QStringList arguments(int index)
+    // The first line the stand-in of session `index` sent, once it has arrived.
+    QJsonObject report(int index)
     {
+        if (m_reports.contains(index))
+            return m_reports.value(index);
         QTcpSocket* socket = m_sessions.value(index);
         if (!socket || !QTest::qWaitFor([&] { return socket->canReadLine(); }, 5000))
             return {};
-        const QJsonArray argv = QJsonDocument::fromJson(socket->readLine()).object().value("argv").toArray();
+        m_reports.insert(index, QJsonDocument::fromJson(socket->readLine()).object());
+        return m_reports.value(index);
+    }
+
+    // The arguments the stand-in of session `index` received.
+    QStringList arguments(int index)
+    {
         QStringList arguments;
+        const QJsonArray argv = report(index).value("argv").toArray();
         for (const QJsonValue& value : argv)
             arguments.append(value.toString());
         return arguments;
     }
+
+    qint64 pid(int index) { return report(index).value("pid").toInteger(); }
 
     // The operator ends the session: the stand-in sees the connection close and exits.
     void disconnectAll()
@@ -79,6 +90,7 @@ public:
 private:
     QTcpServer m_server;
     QList<QPointer<QTcpSocket>> m_sessions;
+    QHash<int, QJsonObject> m_reports;
 };
 
 // A helpdesk server, a viewer and the whole support logic with a recording window. The server
@@ -203,6 +215,8 @@ private slots:
     void idIsTakenWhole_data();
     void idIsTakenWhole();
     void unsentSubmissionShowsTheErrorThenSwitchesOff();
+    void failedSubmissionNamesItsCause_data();
+    void failedSubmissionNamesItsCause();
     void badServerSettingSendsNothing_data();
     void badServerSettingSendsNothing();
     void launchFailureSwitchesOff();
@@ -228,6 +242,7 @@ private slots:
     void stopServerSetting();
     void sessionEndWithdrawsWithoutAsking_data();
     void sessionEndWithdrawsWithoutAsking();
+    void switchingOnAgainDuringTheStopGrace();
     void forkedServerEndsWithSupport();
     void serverEndedByItselfIsNotSignalled();
 };
@@ -235,6 +250,8 @@ private slots:
 namespace {
 
 constexpr int StopGraceMs = 300;
+// Long enough that a process gone within a test's waits was not killed at its end.
+constexpr int LongStopGraceMs = 60000;
 
 // Turns a stand-in behaviour on for the scope's lifetime; empty: none.
 auto standInBehaviour(const QByteArray& name)
@@ -380,15 +397,50 @@ void SupportControllerTest::unsentSubmissionShowsTheErrorThenSwitchesOff()
     rig.server.stopListening();
     rig.switchOnAndWait();
 
-    // The add request and the withdrawal both fail to connect: each shows the system's words.
-    const QStringList errors = rig.dialogs.errorTexts();
-    QCOMPARE(errors.size(), 2);
-    QVERIFY2(errors[0].contains("refused", Qt::CaseInsensitive), qPrintable(errors[0]));
+    // The add request and the withdrawal both fail to connect: each shows why, and the log keeps it.
+    QCOMPARE(rig.dialogs.errorTexts(), (QStringList{MC::ExchangeRefused, MC::ExchangeRefused}));
     QCOMPARE(rig.dialogs.shown[1].caption, "Error");
-    QCOMPARE(rig.window.logTexts(), (QStringList{MC::LogRequestSending, MC::LogSupportOff}));
+    QCOMPARE(rig.window.logTexts(),
+             (QStringList{MC::LogRequestSending, MC::LogExchangeFailed + MC::ExchangeRefused,
+                          MC::LogExchangeFailed + MC::ExchangeRefused, MC::LogSupportOff}));
     QCOMPARE(rig.window.status, MC::StatusEnded);
     QCOMPARE(rig.window.flag, 0);
     QVERIFY(!rig.components->answerPoll().isEnabled());
+}
+
+void SupportControllerTest::failedSubmissionNamesItsCause_data()
+{
+    QTest::addColumn<TestHttpResponse>("reply");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<bool>("box");
+
+    QTest::newRow("redirect to another host") << TestHttpResponse::redirect("http://localhost:1" + AddPath)
+                                              << MC::ExchangeRedirectElsewhere << false;
+    QTest::newRow("answer cut short")
+        << TestHttpResponse::misbehaving(TestHttpResponse::Behaviour::CloseMidBody, "A17A17", 3)
+        << MC::ExchangeCut << false;
+    QTest::newRow("no HTTP answer") << [] {
+        TestHttpResponse response;
+        response.raw = "A17\r\n";
+        return response;
+    }() << MC::ExchangeNotHttp << true;
+}
+
+// Support ends, and the log says why, whether or not a box said it too.
+void SupportControllerTest::failedSubmissionNamesItsCause()
+{
+    QFETCH(TestHttpResponse, reply);
+    QFETCH(QString, cause);
+    QFETCH(bool, box);
+    Rig rig;
+    rig.server.route(AddPath, reply);
+    rig.switchOnAndWait();
+
+    QCOMPARE(rig.window.logTexts(),
+             (QStringList{MC::LogRequestSending, MC::LogExchangeFailed + cause, MC::LogSupportOff}));
+    QCOMPARE(rig.dialogs.errorTexts(), box ? QStringList{cause} : QStringList());
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=nebylo+dosud+p%F8id%ECleno"});
+    QCOMPARE(rig.window.flag, 0);
 }
 
 void SupportControllerTest::badServerSettingSendsNothing_data()
@@ -460,14 +512,21 @@ void SupportControllerTest::userSwitchOffWhileWaitingStopsThePoll()
 void SupportControllerTest::closeQuestion_data()
 {
     QTest::addColumn<bool>("answer");
-    QTest::newRow("Yes withdraws and closes") << true;
-    QTest::newRow("No keeps everything running") << false;
+    QTest::addColumn<bool>("stopServer");
+    QTest::addColumn<QString>("warning");
+    QTest::newRow("Yes withdraws and closes") << true << false << MC::CloseText;
+    QTest::newRow("No keeps everything running") << false << false << MC::CloseText;
+    // Closing then ends the remote-control server as well, and the question says so.
+    QTest::newRow("STOP_SERVER=1, Yes") << true << true << MC::CloseTextEndingServer;
+    QTest::newRow("STOP_SERVER=1, No") << false << true << MC::CloseTextEndingServer;
 }
 
 void SupportControllerTest::closeQuestion()
 {
     QFETCH(bool, answer);
-    Rig rig;
+    QFETCH(bool, stopServer);
+    QFETCH(QString, warning);
+    Rig rig({}, stopServer);
     QVERIFY2(rig.logic().FormCloseQuery(), "with support off the window closes without a question");
     QCOMPARE(rig.dialogs.shown.size(), 0);
 
@@ -476,7 +535,7 @@ void SupportControllerTest::closeQuestion()
     QCOMPARE(rig.logic().FormCloseQuery(), answer);
 
     QCOMPARE(rig.dialogs.shown.last().caption, MC::CloseCaption);
-    QCOMPARE(rig.dialogs.shown.last().text, MC::CloseText);
+    QCOMPARE(rig.dialogs.shown.last().text, warning);
     QCOMPARE(rig.window.flag, answer ? 0 : 1);
     QCOMPARE(rig.withdrawnIds(), answer ? QByteArrayList{"id=A17"} : QByteArrayList{});
     QCOMPARE(rig.components->answerPoll().isEnabled(), !answer);
@@ -860,18 +919,17 @@ void SupportControllerTest::stopServerSetting_data()
     QTest::addColumn<bool>("stopServer");
     QTest::addColumn<bool>("byClosing"); // the close question confirmed, else the button
     QTest::addColumn<QByteArray>("behaviour");
-    QTest::addColumn<quint32>("exitCode");
-    const quint32 asked = standInAskedToEndExitCode();
-    const quint32 killed = standInKilledExitCode();
-    QTest::newRow("switch-off ends it") << true << false << QByteArray() << asked;
-    QTest::newRow("confirmed close ends it") << true << true << QByteArray() << asked;
-    QTest::newRow("request to end ignored: killed after the grace time")
-        << true << false << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << killed;
-    QTest::newRow("closing, request to end ignored: killed after the grace time")
-        << true << true << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << killed;
+    QTest::newRow("switch-off ends it") << true << false << QByteArray();
+    QTest::newRow("confirmed close ends it") << true << true << QByteArray();
+    QTest::newRow("SIGTERM ignored: killed after the grace time")
+        << true << false << QByteArray("PENDRIX_STANDIN_IGNORE_TERM");
+    QTest::newRow("closing, SIGTERM ignored: killed after the grace time")
+        << true << true << QByteArray("PENDRIX_STANDIN_IGNORE_TERM");
+    QTest::newRow("switch-off ends the service it started too")
+        << true << false << QByteArray("PENDRIX_STANDIN_DAEMON");
     // Ended later by the operator, never by a signal of ours.
-    QTest::newRow("without it, outlives the switch-off") << false << false << QByteArray() << 0u;
-    QTest::newRow("without it, outlives the close") << false << true << QByteArray() << 0u;
+    QTest::newRow("without it, outlives the switch-off") << false << false << QByteArray();
+    QTest::newRow("without it, outlives the close") << false << true << QByteArray();
 }
 
 void SupportControllerTest::stopServerSetting()
@@ -879,20 +937,27 @@ void SupportControllerTest::stopServerSetting()
     QFETCH(bool, stopServer);
     QFETCH(bool, byClosing);
     QFETCH(QByteArray, behaviour);
-    QFETCH(quint32, exitCode);
     const auto restore = standInBehaviour(behaviour);
+    const bool ignoresTerm = behaviour == "PENDRIX_STANDIN_IGNORE_TERM";
+    const int sessions = behaviour == "PENDRIX_STANDIN_DAEMON" ? 2 : 1;
 
     Rig rig({}, stopServer);
     ServerLauncher& launcher = rig.components->remoteControl();
-    launcher.setStopGraceMs(StopGraceMs);
+    launcher.setStopGraceMs(ignoresTerm ? StopGraceMs : LongStopGraceMs);
     QList<quint32> ends;
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&](quint32 code) { ends.append(code); });
     rig.server.route(ConfirmPath,
                      TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
     rig.switchOnAndWait();
-    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
-    QCOMPARE(rig.viewer.arguments(0).size(), 5);
+    QTRY_COMPARE(rig.viewer.sessionCount(), sessions);
+    QList<qint64> processes;
+    for (int session = 0; session < sessions; ++session) {
+        QCOMPARE(rig.viewer.arguments(session).size(), 5);
+        processes.append(rig.viewer.pid(session));
+    }
 
+    QElapsedTimer sinceStop;
+    sinceStop.start();
     if (byClosing) {
         rig.dialogs.answers = {true};
         QVERIFY(rig.logic().FormCloseQuery());
@@ -903,18 +968,62 @@ void SupportControllerTest::stopServerSetting()
     const QStringList ending =
         stopServer ? QStringList{MC::LogServerStopping, MC::LogSupportOff} : QStringList{MC::LogSupportOff};
     QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained} + ending));
-    if (!stopServer) {
+    if (stopServer) {
+        for (const qint64 process : std::as_const(processes))
+            QTRY_VERIFY_WITH_TIMEOUT(!processRunning(process), 10000);
+        if (ignoresTerm)
+            QVERIFY2(sinceStop.elapsed() >= StopGraceMs, qPrintable(QString::number(sinceStop.elapsed())));
+        QTRY_VERIFY(!launcher.stopPending());
+        // A server that was asked to end is no news: support went off with the stop.
+        QVERIFY(ends.isEmpty());
+    } else {
         QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
         QVERIFY(rig.viewer.sessionOpen(0));
         QVERIFY(!launcher.stopPending());
         rig.viewer.disconnectAll();
+        QTRY_COMPARE_WITH_TIMEOUT(ends, QList<quint32>{0u}, 10000);
     }
-    QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 10000);
-    QCOMPARE(ends.first(), exitCode);
-    // The end's report changed nothing: support was off already.
+    // The end's report, if any, changed nothing: support was off already.
     QCOMPARE(rig.window.logTexts().count(MC::LogSupportOff), 1);
     QCOMPARE(rig.window.journalOf("flag"), (QStringList{"1", "0"}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
+}
+
+void SupportControllerTest::switchingOnAgainDuringTheStopGrace()
+{
+    // The first server takes its whole grace time to go.
+    std::optional ignoring(standInBehaviour("PENDRIX_STANDIN_IGNORE_TERM"));
+    Rig rig({}, true);
+    ServerLauncher& launcher = rig.components->remoteControl();
+    launcher.setStopGraceMs(1000);
+    // The operator accepts every request at once.
+    rig.server.route(ConfirmPath,
+                     TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+    const qint64 first = rig.viewer.pid(0);
+    ignoring.reset();
+    rig.logic().btnSpustitClick();
+    QCOMPARE(rig.window.flag, 0);
+    QVERIFY(launcher.stopPending());
+
+    rig.switchOnAndWait();
+    QTRY_COMPARE(rig.viewer.sessionCount(), 2);
+    QCOMPARE(rig.viewer.arguments(1).size(), 5);
+    QVERIFY2(processRunning(first), "the new server started within the first one's grace time");
+    QCOMPARE(rig.window.flag, 1);
+
+    // The first one's end leaves the new session alone.
+    QTRY_VERIFY_WITH_TIMEOUT(!processRunning(first), 10000);
+    QTRY_VERIFY(!launcher.stopPending());
+    QCOMPARE(rig.window.flag, 1);
+    QVERIFY(rig.viewer.sessionOpen(1));
+    const QStringList connected = SwitchedOnLines + QStringList{": " + MC::LogParamsObtained};
+    QCOMPARE(rig.window.logTexts(),
+             (connected + QStringList{MC::LogServerStopping, MC::LogSupportOff} + connected));
+
+    rig.logic().btnSpustitClick();
+    QTRY_VERIFY_WITH_TIMEOUT(!rig.viewer.sessionOpen(1), 10000);
     QTRY_VERIFY(!launcher.stopPending());
 }
 
@@ -957,8 +1066,11 @@ void SupportControllerTest::sessionEndWithdrawsWithoutAsking()
         rig.switchOnAndWait();
         QVERIFY(rig.waitForPolls(1));
     }
-    if (serverRuns)
+    qint64 serverPid = 0;
+    if (serverRuns) {
         QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+        serverPid = rig.viewer.pid(0);
+    }
     const int questions = rig.dialogs.questionCount();
 
     QElapsedTimer took;
@@ -974,8 +1086,8 @@ void SupportControllerTest::sessionEndWithdrawsWithoutAsking()
     QVERIFY(!rig.components->answerPoll().isEnabled());
     QVERIFY(!rig.components->durationClock().isEnabled());
     if (serverRuns && stopServer) {
-        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 10000);
-        QCOMPARE(ends.first(), standInAskedToEndExitCode());
+        QTRY_VERIFY_WITH_TIMEOUT(!processRunning(serverPid), 10000);
+        QTRY_VERIFY(!launcher.stopPending());
     } else if (serverRuns) {
         QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
         QVERIFY(rig.viewer.sessionOpen(0));

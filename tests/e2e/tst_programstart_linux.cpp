@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include <memory>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,12 +57,19 @@ public:
         }
     }
 
+    // runtimeFolder: XDG_RUNTIME_DIR; empty: none, and tempFolder as TMPDIR.
     QProcess* start(const QString& program, const QStringList& arguments, const QString& runtimeFolder,
-                    const QString& workingFolder = {}, const QString& pathFolder = {})
+                    const QString& workingFolder = {}, const QString& pathFolder = {},
+                    const QString& tempFolder = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        if (runtimeFolder.isEmpty()) {
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            environment.insert(QStringLiteral("TMPDIR"), tempFolder);
+        } else {
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+        }
         if (!pathFolder.isEmpty())
             environment.insert(QStringLiteral("PATH"),
                                pathFolder + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
@@ -100,6 +109,8 @@ private slots:
     void secondStartHandsOverToTheFirst();
     void killedInstanceDoesNotBlockTheNext();
     void otherUserHasItsOwnInstance();
+    void withoutRuntimeFolderStillOneInstance();
+    void socketPlaceTakenRefusesToStart();
 };
 
 void TestProgramStart::commandLine_data()
@@ -244,6 +255,54 @@ void TestProgramStart::otherUserHasItsOwnInstance()
     QCOMPARE(one->state(), QProcess::Running);
     QCOMPARE(other->state(), QProcess::Running);
     QVERIFY(requested(server, "/opt/active_ops.php"));
+}
+
+void TestProgramStart::withoutRuntimeFolderStillOneInstance()
+{
+    if (geteuid() != 0)
+        QSKIP("only root can give a folder to another user");
+    TestHttpServer server;
+    Installation installation(server);
+    // Qt's own fallback for a missing XDG_RUNTIME_DIR belongs to someone else here.
+    QTemporaryDir temp;
+    const passwd* user = getpwuid(geteuid());
+    QVERIFY(user != nullptr);
+    const QString qtFallback =
+        temp.filePath(QStringLiteral("runtime-") + QString::fromLocal8Bit(user->pw_name));
+    QVERIFY(QDir().mkdir(qtFallback));
+    QCOMPARE(chown(QFile::encodeName(qtFallback).constData(), 65534, 65534), 0);
+
+    Programs programs;
+    QProcess* first = programs.start(installation.program(), {}, {}, {}, {}, temp.path());
+    QVERIFY2(server.waitForRequests(1, 15000), qPrintable(first->readAllStandardError()));
+
+    QProcess* second = programs.start(installation.program(), {}, {}, {}, {}, temp.path());
+    QVERIFY(second->waitForFinished(15000));
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+    // In a folder of the user's own, made for it.
+    QVERIFY(QFile::exists(temp.filePath(QStringLiteral("telvora-%1/").arg(geteuid()) + InstanceSocket)));
+}
+
+void TestProgramStart::socketPlaceTakenRefusesToStart()
+{
+    TestHttpServer server;
+    Installation installation(server);
+    QTemporaryDir runtime;
+    QVERIFY(QDir(runtime.path()).mkdir(InstanceSocket));
+
+    // Each start would find the place taken and run unguarded beside the others: none starts.
+    Programs programs;
+    for (int start = 0; start < 2; ++start) {
+        QProcess* refused = programs.start(installation.program(), {}, runtime.path());
+        QVERIFY(refused->waitForFinished(15000));
+        QCOMPARE(refused->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(refused->exitCode(), 1);
+        const QString said = QString::fromUtf8(refused->readAllStandardError());
+        QVERIFY2(said.contains(QDir(runtime.path()).filePath(InstanceSocket)), qPrintable(said));
+    }
+    QCOMPARE(server.requestCount(), 0);
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)

@@ -237,7 +237,7 @@ void TestProgramStart::onlyThisUserMayConnect()
     QProcess* first = programs.start(installation.program());
     QVERIFY2(server.waitForRequests(1, 30000), qPrintable(first->readAllStandardError()));
 
-    const QString name = SingleInstance::socketPathForUser();
+    const QString name = SingleInstance::placeForUser().socketPath;
     const QString sid = currentUserSid();
     QVERIFY(!sid.isEmpty());
     DWORD session = 0;

@@ -132,6 +132,7 @@ void SessionEndTest::sessionEndWithdrawsAndExits_data()
     QTest::addColumn<bool>("supportOn");
     QTest::newRow("SIGTERM, support on") << "SIGTERM" << true;
     QTest::newRow("SIGHUP, support on") << "SIGHUP" << true;
+    QTest::newRow("Ctrl+C (SIGINT), support on") << "SIGINT" << true;
     QTest::newRow("display gone, support on") << "display" << true;
     QTest::newRow("SIGTERM, support off") << "SIGTERM" << false;
 }
@@ -171,7 +172,8 @@ void SessionEndTest::sessionEndWithdrawsAndExits()
     if (end == "display")
         display.end();
     else
-        ::kill(program.process().processId(), end == "SIGTERM" ? SIGTERM : SIGHUP);
+        ::kill(program.process().processId(),
+               end == "SIGTERM" ? SIGTERM : (end == "SIGHUP" ? SIGHUP : SIGINT));
 
     QTRY_COMPARE_WITH_TIMEOUT(program.process().state(), QProcess::NotRunning, 10000);
     QCOMPARE(program.process().exitStatus(), QProcess::NormalExit);

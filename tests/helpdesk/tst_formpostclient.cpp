@@ -1,6 +1,8 @@
+#include "control/MessageCatalogue.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "TestHttpServer.h"
+#include "UnderWine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -149,10 +151,8 @@ private slots:
     {
         QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("text");
-        QTest::newRow("refused") << "refused"
-                                 << "Connection refused";
-        QTest::newRow("unresolvable") << "unresolvable"
-                                      << "Host helpdesk.telvora.invalid not found";
+        QTest::newRow("refused") << "refused" << MessageCatalogue::ExchangeRefused;
+        QTest::newRow("unresolvable") << "unresolvable" << MessageCatalogue::ExchangeHostNotFound;
         QTest::newRow("reset before the head") << "reset"
                                                << "";
         QTest::newRow("no answer") << "stall"
@@ -177,33 +177,56 @@ private slots:
 
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
-        if (failure == "stall") // the bound that passed, for the caller's own words
+        if (failure == "stall") { // the bound that passed, for the caller's own words
             QCOMPARE(QString::number(result.sendTimedOutAfter), text);
-        else if (text.isEmpty())
+            QCOMPARE(result.failure, MessageCatalogue::SendTimedOut.arg(text));
+            return;
+        }
+        // Under Wine the client never hears of the reset and waits for the bound instead; Windows and Linux
+        // report it.
+        if (failure == "reset" && runningUnderWine())
+            QEXPECT_FAIL("", "Wine does not report a connection reset before the answer", Abort);
+        if (text.isEmpty())
             QVERIFY(!result.sendError.isEmpty());
         else
             QCOMPARE(result.sendError, text);
+        QCOMPARE(result.failure, result.sendError); // the box's words go to the log too
     }
 
+    // No box, but the cause for the log.
     void aFailureAfterTheHeadIsNoSendError_data()
     {
+        namespace MC = MessageCatalogue;
         QTest::addColumn<TestHttpResponse>("response");
+        QTest::addColumn<QString>("failure");
         const QByteArray body(5000, 'b');
-        QTest::newRow("reset mid-body") << TestHttpResponse::misbehaving(Behaviour::ResetMidBody, body, 1000);
+        QTest::newRow("reset mid-body")
+            << TestHttpResponse::misbehaving(Behaviour::ResetMidBody, body, 1000) << MC::ExchangeCut;
         QTest::newRow("closed mid-body")
-            << TestHttpResponse::misbehaving(Behaviour::CloseMidBody, body, 1000);
-        QTest::newRow("stall mid-body") << TestHttpResponse::misbehaving(Behaviour::StallMidBody, body, 1000);
-        QTest::newRow("announced over 8 MiB") << TestHttpResponse::ok(QByteArray(8 * 1024 * 1024 + 1, 'o'));
+            << TestHttpResponse::misbehaving(Behaviour::CloseMidBody, body, 1000) << MC::ExchangeCut;
+        QTest::newRow("stall mid-body") << TestHttpResponse::misbehaving(Behaviour::StallMidBody, body, 1000)
+                                        << MC::ExchangeBodyTimedOut.arg(1000);
+        QTest::newRow("announced over 8 MiB")
+            << TestHttpResponse::ok(QByteArray(8 * 1024 * 1024 + 1, 'o')) << MC::ExchangeBodyTooLarge;
         QTest::newRow("over 8 MiB, no length") << [] {
             TestHttpResponse response = TestHttpResponse::ok(QByteArray(8 * 1024 * 1024 + 1, 'o'));
             response.contentLength = false;
             return response;
-        }();
+        }() << MC::ExchangeBodyTooLarge;
+        QTest::newRow("redirect to another host")
+            << TestHttpResponse::redirect("http://localhost:1/helpdesk/request_add.php")
+            << MC::ExchangeRedirectElsewhere;
+        QTest::newRow("packed") << TestHttpResponse::ok("A17").withHeader("Content-Encoding", "gzip")
+                                << MC::ExchangePacked;
+        QTest::newRow("broken chunks")
+            << TestHttpResponse::ok("zz\r\nA17\r\n0\r\n\r\n").withHeader("Transfer-Encoding", "chunked")
+            << MC::ExchangeBodyMalformed;
     }
 
     void aFailureAfterTheHeadIsNoSendError()
     {
         QFETCH(TestHttpResponse, response);
+        QFETCH(QString, failure);
         m_server->setDefaultResponse(response);
 
         const PostResult result = m_client->PostForm(m_post);
@@ -211,6 +234,7 @@ private slots:
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
         QVERIFY(result.sendError.isEmpty());
+        QCOMPARE(result.failure, failure);
     }
 
     void exactly8MiBIsAccepted()
@@ -253,7 +277,7 @@ private slots:
         };
         const auto patientNetwork = makeHelpdeskNetwork(60000);
         FormPostClient patientClient(*patientNetwork);
-        PostResult result{true, QStringLiteral("unset"), {}};
+        PostResult result{true, QStringLiteral("unset"), {}, 0, QStringLiteral("unset")};
         QElapsedTimer clock;
         // Run as the program does, inside the application's loop, which exit() leaves.
         QTimer::singleShot(0, this, [&] {
@@ -267,6 +291,7 @@ private slots:
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
         QVERIFY(result.sendError.isEmpty());
+        QVERIFY2(result.failure.isEmpty(), "an exchange given up is no failure of the server's");
         QVERIFY2(clock.elapsed() < 30000, "the exchange waited for its time-out");
     }
 };

@@ -1,3 +1,4 @@
+#include "control/MessageCatalogue.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
@@ -40,7 +41,8 @@ bool accepting(quint16 port)
 class Tinyproxy
 {
 public:
-    bool start(quint16 upstreamPort = 0)
+    // basicAuth: "user password" that the proxy asks of every client.
+    bool start(quint16 upstreamPort = 0, const QString& basicAuth = {})
     {
         const QString program = QStandardPaths::findExecutable(QStringLiteral("tinyproxy"));
         if (program.isEmpty() || !m_dir.isValid())
@@ -56,6 +58,8 @@ public:
                          .toLatin1());
         if (upstreamPort > 0)
             config.write(QStringLiteral("Upstream http 127.0.0.1:%1\n").arg(upstreamPort).toLatin1());
+        if (!basicAuth.isEmpty())
+            config.write(QStringLiteral("BasicAuth %1\n").arg(basicAuth).toLatin1());
         config.close();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, {QStringLiteral("-d"), QStringLiteral("-c"), config.fileName()});
@@ -171,9 +175,9 @@ private slots:
         server.setDefaultResponse(TestHttpResponse::ok("<begin><operators>4</operators>"));
         Tinyproxy tunnel;
         QVERIFY2(tunnel.start(), "tinyproxy could not be started");
-        const auto network = makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs,
-                                                 HelpdeskTls::load(certificates.authorityFile(), {}));
-        network->manager().setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
+        const auto network =
+            makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, certificates.trust());
+        network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
         ScannedFetchClient client(*network);
 
         const ScanResult result = client.FetchScanned(wireUrl(server.url("/helpdesk/active_ops.php")),
@@ -184,6 +188,57 @@ private slots:
         QCOMPARE(server.lastRequest().target, QByteArray("/helpdesk/active_ops.php"));
         const QByteArray connect = "CONNECT 127.0.0.1:" + QByteArray::number(server.port());
         QVERIFY2(QTest::qWaitFor([&] { return tunnel.log().contains(connect); }, 5000), tunnel.log());
+    }
+
+    // A proxy that asks for credentials gets those of the proxy setting: Basic for plain http, whatever
+    // Qt's tunnel speaks for https.
+    void aProxyThatAsksForCredentials_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("http, right") << false << "tajne";
+        QTest::newRow("http, wrong") << false << "jine";
+        QTest::newRow("https, right") << true << "tajne";
+        QTest::newRow("https, wrong") << true << "jine";
+    }
+
+    void aProxyThatAsksForCredentials()
+    {
+        QFETCH(bool, tls);
+        QFETCH(QString, password);
+        const bool right = password == QLatin1String("tajne");
+        TestCertificates certificates;
+        QVERIFY2(certificates.make(), "the test certificates could not be made with openssl");
+        TestHttpServer tlsServer(certificates.serverConfiguration(TestCertificates::Kind::Valid));
+        tlsServer.setDefaultResponse(TestHttpResponse::ok("A17"));
+        Tinyproxy proxy;
+        QVERIFY2(proxy.start(tls ? 0 : m_server.port(), QStringLiteral("jan tajne")),
+                 "tinyproxy could not be started");
+        m_server.setDefaultResponse(TestHttpResponse::ok("A17"));
+        // Through the system's configuration for plain http; loopback, where the tunnel leads, never is.
+        const auto network =
+            makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, certificates.trust());
+        QByteArray url = proxy.url();
+        url.insert(7, "jan:" + QUrl::toPercentEncoding(password) + '@');
+        qputenv("http_proxy", url);
+        if (tls)
+            network->setProxy(
+                QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port(), "jan", password));
+        FormPostClient client(*network);
+        FormPost post;
+        post.Server = tls ? tlsServer.url({}) : ProxiedHost;
+        post.Action = QStringLiteral("/helpdesk/request_add.php");
+
+        const PostResult result = client.PostForm(post);
+
+        // Wrong ones never reach the helpdesk (this proxy answers them with a page of its own, 401).
+        QCOMPARE(m_server.requestCount() + tlsServer.requestCount(), right ? 1 : 0);
+        if (right) {
+            QVERIFY2(result.ok, qPrintable(result.failure));
+            QCOMPARE(result.body, QStringLiteral("A17"));
+        } else if (tls) {
+            QCOMPARE(result.failure, MessageCatalogue::ExchangeProxyFailed);
+        }
     }
 
     void aRedirectIsFollowed()

@@ -1,4 +1,5 @@
 #include "control/MessageCatalogue.h"
+#include "helpdesk/CertificatePath.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskEndpoints.h"
 #include "helpdesk/HelpdeskNetwork.h"
@@ -52,8 +53,7 @@ class HelpdeskTlsTest : public QObject
 
     std::unique_ptr<HelpdeskNetwork> network(const QString& pins = {})
     {
-        return makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs,
-                                   HelpdeskTls::load(m_certificates.authorityFile(), pins));
+        return makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, m_certificates.trust(pins));
     }
 
 private slots:
@@ -108,29 +108,48 @@ private slots:
         QTest::addColumn<QString>("server"); // "tls", "plain", "redirect" (to http) or "upgrade" (from http)
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("scheme");
-        QTest::addColumn<QString>("pinFrom"); // "valid", "other" or none
+        // whose key is pinned: "valid", "authority", "intermediate", "other" or none
+        QTest::addColumn<QString>("pinFrom");
+        QTest::addColumn<QString>(
+            "appended"); // a certificate the server sends after its own: "valid", "authority"
         QTest::addColumn<QString>("text");
 
         const auto tls = [](const char* name, Kind kind, const QString& text) {
-            QTest::newRow(name) << "tls" << int(kind) << "https" << QString() << text;
+            QTest::newRow(name) << "tls" << int(kind) << "https" << QString() << QString() << text;
+        };
+        const auto pinned = [](const char* name, Kind kind, const char* pinFrom, const char* appended,
+                               const QString& text) {
+            QTest::newRow(name) << "tls" << int(kind) << "https" << pinFrom << appended << text;
         };
         tls("expired", Kind::Expired, MC::TlsExpired);
         tls("not yet valid", Kind::NotYetValid, MC::TlsNotYetValid);
         tls("wrong host name", Kind::WrongName, MC::TlsWrongName);
         tls("unknown issuer", Kind::UnknownIssuer, MC::TlsUntrusted);
         tls("self-signed", Kind::SelfSigned, MC::TlsUntrusted);
-        QTest::newRow("pin mismatch") << "tls" << int(Kind::Valid) << "https"
-                                      << "other" << MC::TlsPinMismatch;
-        QTest::newRow("matching pin") << "tls" << int(Kind::Valid) << "https"
-                                      << "valid" << QString();
+        pinned("pin mismatch", Kind::Valid, "other", "", MC::TlsPinMismatch);
+        pinned("matching pin", Kind::Valid, "valid", "", QString());
+        // A pin stands for the server's key or an issuer on the path verification took, up to the authority.
+        pinned("pinned authority", Kind::Valid, "authority", "", QString());
+        pinned("pinned intermediate", Kind::ViaIntermediate, "intermediate", "", QString());
+        pinned("pinned authority above an intermediate", Kind::ViaIntermediate, "authority", "", QString());
+        // Whatever else a server sends is public and proves nothing: a server with a certificate from
+        // another trusted authority that appends the pinned one is an impostor.
+        pinned("another authority's server with the pinned certificate appended", Kind::SecondAuthority,
+               "valid", "valid", MC::TlsPinMismatch);
+        pinned("another authority's server with the pinned authority appended", Kind::SecondAuthority,
+               "authority", "authority", MC::TlsPinMismatch);
+        // ... also when its issuer bears the pinned authority's name, so that names alone would lead there.
+        pinned("an issuer named as the pinned authority, which is appended", Kind::ForgedIssuerName,
+               "authority", "authority", MC::TlsPinMismatch);
         QTest::newRow("plain HTTP on the TLS port")
-            << "plain" << 0 << "https" << QString() << MC::TlsNotSpoken;
-        QTest::newRow("TLS to an http setting") << "tls" << int(Kind::Valid) << "http" << QString() << "*";
+            << "plain" << 0 << "https" << QString() << QString() << MC::TlsNotSpoken;
+        QTest::newRow("TLS to an http setting")
+            << "tls" << int(Kind::Valid) << "http" << QString() << QString() << "*";
         QTest::newRow("https to http redirect")
-            << "redirect" << int(Kind::Valid) << "https" << QString() << MC::TlsInsecureRedirect;
+            << "redirect" << int(Kind::Valid) << "https" << QString() << QString() << MC::TlsInsecureRedirect;
         // The authorities of CA_FILE hold after the upgrade too, though the first request was plain.
         QTest::newRow("http to https upgrade on the same host")
-            << "upgrade" << int(Kind::Valid) << "http" << QString() << QString();
+            << "upgrade" << int(Kind::Valid) << "http" << QString() << QString() << QString();
     }
 
     void failingServers()
@@ -139,9 +158,15 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QString, scheme);
         QFETCH(QString, pinFrom);
+        QFETCH(QString, appended);
         QFETCH(QString, text);
 
-        TestHttpServer tlsServer(m_certificates.serverConfiguration(Kind(kind)));
+        QSslConfiguration serverTls = m_certificates.serverConfiguration(Kind(kind));
+        if (!appended.isEmpty())
+            serverTls.setLocalCertificateChain(
+                serverTls.localCertificateChain() +
+                QSslCertificate::fromPath(m_certificates.dir() + '/' + appended + ".pem"));
+        TestHttpServer tlsServer(serverTls);
         TestHttpServer plainTarget;
         PlainAnswerer plain;
         tlsServer.setDefaultResponse(TestHttpResponse::ok(OperatorsPage));
@@ -159,6 +184,10 @@ private slots:
         QString pins;
         if (pinFrom == "valid")
             pins = m_certificates.serverKeyPin(Kind::Valid);
+        else if (pinFrom == "authority")
+            pins = m_certificates.keyPin(m_certificates.authorityFile());
+        else if (pinFrom == "intermediate")
+            pins = m_certificates.keyPin(m_certificates.intermediateFile());
         else if (pinFrom == "other")
             pins = m_certificates.serverKeyPin(Kind::SelfSigned) + QStringLiteral(",AAAA");
         const auto net = network(pins);
@@ -178,10 +207,15 @@ private slots:
         QVERIFY(!added.ok);
         QVERIFY2(count.text.isEmpty(), qPrintable(count.text));
         if (text == "*") // no TLS failure to name: the exchange fails as any broken one does
-            QVERIFY2(!added.sendError.isEmpty() && !MC::allTexts().contains(added.sendError),
+            QVERIFY2(!added.sendError.isEmpty() &&
+                         !QStringList({MC::TlsExpired, MC::TlsNotYetValid, MC::TlsWrongName, MC::TlsUntrusted,
+                                       MC::TlsPinMismatch, MC::TlsNotSpoken, MC::TlsUnverified,
+                                       MC::TlsInsecureRedirect})
+                              .contains(added.sendError),
                      qPrintable(added.sendError));
         else
             QCOMPARE(added.sendError, text);
+        QCOMPARE(added.failure, added.sendError); // for the log as well as the box
         QCOMPARE(plainTarget.requestCount(), 0);
         if (server == "tls") // the post's fields never reached an untrusted server
             QCOMPARE(tlsServer.requestCount(), 0);
@@ -197,8 +231,7 @@ private slots:
 
         QTest::newRow("none") << QString() << QString() << 0 << 0 << QStringList();
         QTest::newRow("authority") << "authority.pem" << QString() << 1 << 0 << QStringList();
-        QTest::newRow("missing file")
-            << "missing.pem" << QString() << 0 << 0 << QStringList{MC::LogCaFileUnreadable + "missing.pem"};
+        QTest::newRow("two authorities") << "authorities.pem" << QString() << 2 << 0 << QStringList();
         QTest::newRow("no certificate in it")
             << "valid.key" << QString() << 0 << 0 << QStringList{MC::LogCaFileEmpty + "valid.key"};
         QTest::newRow("two pins") << QString()
@@ -216,15 +249,75 @@ private slots:
         QFETCH(int, authorities);
         QFETCH(int, pinCount);
         QFETCH(QStringList, problems);
-        const QString path = caFile.isEmpty() ? QString() : m_certificates.dir() + '/' + caFile;
-        for (QString& problem : problems)
-            problem.replace(caFile, path);
+        QByteArray pem;
+        if (!caFile.isEmpty()) {
+            QFile file(m_certificates.dir() + '/' + caFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            pem = file.readAll();
+        }
 
-        const HelpdeskTls tls = HelpdeskTls::load(path, pins);
+        const HelpdeskTls tls = HelpdeskTls::load(caFile, pem, pins);
 
         QCOMPARE(tls.authorities.size(), authorities);
         QCOMPARE(tls.pins.size(), pinCount);
         QCOMPARE(tls.problems, problems);
+    }
+
+    // The paths from a server's certificate that its names offer, and which of them verification takes;
+    // the test authority and the second one are CA_FILE's.
+    void paths_data()
+    {
+        QTest::addColumn<QString>("leaf");
+        QTest::addColumn<QStringList>("sent");   // after the leaf
+        QTest::addColumn<QStringList>("system"); // what the system's authorities would be
+        QTest::addColumn<QStringList>("paths");  // "leaf>issuer>...: yes" when verification accepts it
+
+        QTest::newRow("through an intermediate")
+            << "viaintermediate" << QStringList{"intermediate"} << QStringList()
+            << QStringList{"viaintermediate>intermediate>authority: yes"};
+        QTest::newRow("an intermediate that bears the authority's name")
+            << "forgedissuer" << QStringList{"forgedintermediate", "authority"} << QStringList()
+            << QStringList{"forgedissuer>authority: no",
+                           "forgedissuer>forgedintermediate>secondauthority: yes"};
+        // Verification would prefer the system's certificate of that name to the path's own.
+        QTest::newRow("a system authority that bears the authority's name")
+            << "valid" << QStringList() << QStringList{"forgedintermediate"}
+            << QStringList{"valid>authority: no", "valid>forgedintermediate: no"};
+        QTest::newRow("no trusted authority above")
+            << "stranger" << QStringList{"strangerauthority"} << QStringList() << QStringList();
+    }
+
+    void paths()
+    {
+        QFETCH(QString, leaf);
+        QFETCH(QStringList, sent);
+        QFETCH(QStringList, system);
+        QFETCH(QStringList, paths);
+        const auto certificates = [this](const QStringList& names) {
+            QList<QSslCertificate> list;
+            for (const QString& name : names)
+                list += QSslCertificate::fromPath(m_certificates.dir() + '/' + name + ".pem");
+            return list;
+        };
+        const QStringList caFile{"authority", "secondauthority"};
+        const QStringList names = QStringList{leaf} + sent + system + caFile;
+        const QList<QSslCertificate> named = certificates(names);
+        const QList<QSslCertificate> authorities = certificates(caFile);
+        const QList<QSslCertificate> systemAuthorities = certificates(system);
+
+        QStringList found;
+        for (const QList<QSslCertificate>& path : candidatePaths(
+                 named.first(), certificates(QStringList{leaf} + sent), systemAuthorities + authorities)) {
+            QStringList steps;
+            for (const QSslCertificate& certificate : path)
+                steps.append(names.value(named.indexOf(certificate)));
+            found.append(steps.join('>') +
+                         (pathVerifies(path, authorities, systemAuthorities) ? ": yes" : ": no"));
+        }
+
+        found.sort();
+        paths.sort();
+        QCOMPARE(found, paths);
     }
 
     // The key pin is the one openssl computes from the certificate.

@@ -1,14 +1,23 @@
+#include "control/MessageCatalogue.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
 #include "helpdesk/WireUrl.h"
+#include "TestCertificates.h"
 #include "TestHttpServer.h"
 
 #include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <zlib.h>
 
+namespace MC = MessageCatalogue;
 using Behaviour = TestHttpResponse::Behaviour;
 
 namespace {
@@ -58,6 +67,73 @@ QByteArray withPlaces(QByteArray text, const TestHttpServer& self, const TestHtt
     return text;
 }
 
+// A server on a thread of its own that answers every request with a head that never ends, written as
+// fast as the client takes it: whatever reads it is never left without a byte waiting.
+class EndlessHead : public QObject
+{
+public:
+    EndlessHead()
+    {
+        moveToThread(&m_thread);
+        m_thread.start();
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                connect(&m_server, &QTcpServer::newConnection, this, [this] {
+                    while (QTcpSocket* socket = m_server.nextPendingConnection())
+                        serve(socket);
+                });
+                m_server.listen(QHostAddress::LocalHost);
+                m_port = m_server.serverPort();
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    ~EndlessHead() override
+    {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_server.close();
+                qDeleteAll(m_server.findChildren<QTcpSocket*>());
+            },
+            Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(m_port); }
+    int openConnections() const { return m_open; }
+
+private:
+    void serve(QTcpSocket* socket)
+    {
+        ++m_open;
+        const QByteArray lines =
+            QByteArray("X-Flood: ").append(QByteArray(1000, 'f')).append("\r\n").repeated(64);
+        const auto feed = [socket, lines] {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 4 * lines.size())
+                socket->write(lines);
+        };
+        connect(socket, &QTcpSocket::readyRead, socket, [socket, feed] {
+            if (socket->readAll().contains("\r\n\r\n")) {
+                socket->write("HTTP/1.1 200 OK\r\n");
+                feed();
+            }
+        });
+        connect(socket, &QTcpSocket::bytesWritten, socket, feed);
+        connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+            --m_open;
+            socket->deleteLater();
+        });
+    }
+
+    QThread m_thread;
+    QTcpServer m_server{this};
+    std::atomic<int> m_open = 0;
+    quint16 m_port = 0;
+};
+
 } // namespace
 
 // Misbehaving helpdesk servers against the real clients: what the user gets from each, and that
@@ -68,6 +144,11 @@ class HostileServersTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_certificates.make(), "the test certificates could not be made with openssl");
+    }
+
     void misbehaviour_data()
     {
         QTest::addColumn<QString>("client"); // "post" (the add post) or "fetch" (the poll and the count)
@@ -128,19 +209,20 @@ private slots:
         fetch("fetch: br", okWith(Answer, "Content-Encoding", "br"), {});
         fetch("fetch: gzip", okWith(Answer, "Content-Encoding", "gzip"), {});
 
+        // Broken chunks are a body that cannot be read, not an empty or a shortened one.
         const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-        // Qt reads a size that is no hex number as 0, the last chunk: an empty body, taken for no ID.
-        post("post: chunk size not hex", raw(chunkedHead + "zz\r\nA17\r\n0\r\n\r\n"), true, {});
-        // Qt skips what stands in place of the CRLF after a chunk.
-        post("post: chunk without its CRLF", raw(chunkedHead + "3\r\nA17XX0\r\n\r\n"), true, "A17");
+        post("post: chunk size not hex", raw(chunkedHead + "zz\r\nA17\r\n0\r\n\r\n"), false, {});
+        post("post: chunk without its CRLF", raw(chunkedHead + "3\r\nA17XX0\r\n\r\n"), false, {});
         fetch("fetch: chunk size not hex", raw(chunkedHead + "zz\r\n" + Answer + "\r\n0\r\n\r\n"), {});
         post("post: sound chunked", raw(chunkedHead + "3\r\nA17\r\n0\r\n\r\n"), true, "A17");
+        post("post: chunked, closed before the last chunk", raw(chunkedHead + "3\r\nA17\r\n"), false, {});
+        fetch("fetch: chunked, closed before the last chunk",
+              raw(chunkedHead + QByteArray::number(Answer.size(), 16) + "\r\n" + Answer + "\r\n"), "2");
 
-        // Qt reads a plain-http head one byte per system call, holding its network thread, and reports no
-        // progress meanwhile: a head of megabytes ends at the no-progress bound, and the next exchange
-        // (below) does not wait behind it.
+        // A head is bounded (64 KiB): one of megabytes fails as soon as it passes the bound.
         const QByteArray hugeHead = "HTTP/1.1 200 OK\r\nX-Big: " + QByteArray(4 * 1024 * 1024, 'a') + "\r\n";
-        post("post: head of 4 MiB", raw(hugeHead + "Content-Length: 3\r\n\r\nA17"), false, {}, {}, 1000);
+        post("post: head of 4 MiB", raw(hugeHead + "Content-Length: 3\r\n\r\nA17"), false, {},
+             MC::ExchangeHeadTooLarge);
         fetch("fetch: head of 4 MiB",
               raw(hugeHead + "Content-Length: " + QByteArray::number(Answer.size()) + "\r\n\r\n" + Answer),
               {});
@@ -160,16 +242,34 @@ private slots:
         post("post: head drips for ever", dripping("HTTP/1.1 200 OK\r\nX-Drip: "), false, {}, {}, 2000, 2000,
              3000);
 
-        // Interim answers are never the answer, and nothing of them is left for the next exchange.
-        const QByteArray interim =
-            "HTTP/1.1 103 Early Hints\r\nLink: </x.css>\r\n\r\nHTTP/1.1 100 Continue\r\n\r\n"
-            "HTTP/1.1 102 Processing\r\n\r\n";
-        post("post: 1xx before the answer", raw(interim + "HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nA17"),
-             false, {});
-        fetch("fetch: 1xx before the answer",
-              raw(interim + "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(Answer.size()) +
-                  "\r\n\r\n" + Answer),
-              {});
+        // Interim answers are skipped and the final answer counts, its body whole however the bytes are cut
+        // up on the way; nothing of them is left for the next exchange. Without a final answer the
+        // exchange fails.
+        const QByteArray longId = "A17-" + QByteArray(3000, '7');
+        const auto interimFirst = [](const QByteArray& interim, const QByteArray& body) {
+            TestHttpResponse response =
+                raw(interim + "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                    "\r\n\r\n" + body);
+            response.chunkSize = 7;
+            response.chunkDelayMs = 1;
+            return response;
+        };
+        const QByteArray continue100 = "HTTP/1.1 100 Continue\r\n\r\n";
+        const QByteArray processing102 = "HTTP/1.1 102 Processing\r\n\r\n";
+        const QByteArray twoHints103 = "HTTP/1.1 103 Early Hints\r\nLink: </x.css>; rel=preload\r\n\r\n"
+                                       "HTTP/1.1 103 Early Hints\r\nLink: </y.js>; rel=preload\r\n\r\n";
+        post("post: 100 before the answer", interimFirst(continue100, longId), true, longId);
+        post("post: 102 before the answer", interimFirst(processing102, longId), true, longId);
+        post("post: two 103 before the answer", interimFirst(twoHints103, longId), true, longId);
+        fetch("fetch: 100 before the answer", interimFirst(continue100, longId + Answer), "2");
+        fetch("fetch: 102 before the answer", interimFirst(processing102, longId + Answer), "2");
+        fetch("fetch: two 103 before the answer", interimFirst(twoHints103, longId + Answer), "2");
+        post("post: 103 and then the end", raw(twoHints103), false, {}, MC::ExchangeClosedEarly);
+        fetch("fetch: 102 and then the end", raw(processing102), {});
+        post("post: 102 and then nothing",
+             raw(processing102 + "x", Behaviour::StallMidBody, processing102.size()), false, {}, {}, 1000);
+        post("post: 101 never asked for", raw("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nA17"),
+             false, {}, MC::ExchangeNotHttp);
 
         post("post: answer before the request",
              TestHttpResponse::misbehaving(Behaviour::AnswerOnConnect, "A17"), true, "A17");
@@ -269,6 +369,97 @@ private slots:
         // Hops of a redirect loop may still be read meanwhile.
         QVERIFY(server.requestCount() > before);
     }
+
+    // A server that keeps a head coming holds nothing of the program: each exchange given up lets its
+    // connection go while the server still sends, and nothing waits for the reading of it, however many
+    // exchanges were given up (a network thread held by such a head used to block the window for 5 s from
+    // the fifth one on).
+    void anEndlessHeadHoldsNothing()
+    {
+        EndlessHead flood;
+        TestHttpServer sound;
+        sound.setDefaultResponse(TestHttpResponse::ok("A17"));
+        const auto network = makeHelpdeskNetwork(300, HelpdeskTls{}, 2000);
+        FormPostClient poster(*network);
+        FormPost post;
+        post.Action = QString::fromLatin1(AddPath);
+        // How long the UI thread went without an event, for the record: waiting is what must not happen.
+        QElapsedTimer sinceTick;
+        qint64 longestGap = 0;
+        QTimer tick;
+        connect(&tick, &QTimer::timeout, this, [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+        sinceTick.start();
+        tick.start(10);
+
+        for (int given = 1; given <= 8; ++given) {
+            post.Server = flood.hostAndPort();
+            const PostResult failed = poster.PostForm(post);
+            QVERIFY(!failed.ok);
+            QVERIFY2(!failed.failure.isEmpty(), "a failed exchange names its cause");
+            QTRY_COMPARE_WITH_TIMEOUT(flood.openConnections(), 0, 5000);
+        }
+        post.Server = sound.hostAndPort();
+        const PostResult answered = poster.PostForm(post);
+        QVERIFY(answered.ok);
+        QCOMPARE(answered.body, QStringLiteral("A17"));
+        qInfo("longest time without a timer tick: %lld ms", longestGap);
+    }
+
+    // Over TLS a connection can be cut by anyone on the way, without the close_notify that ends a TLS
+    // session: an answer with a length or chunks is whole only when all of it came, as over plain http.
+    void cutOverTls_data()
+    {
+        QTest::addColumn<bool>("tls");
+        QTest::addColumn<TestHttpResponse>("response");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("body");
+
+        const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nTRUNC\r\n";
+        const QByteArray length = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\nTRUNCATED-ID";
+        const QByteArray lengthHead = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n";
+        for (const bool tls : {true, false}) {
+            const QByteArray over = tls ? "TLS: " : "plain: ";
+            QTest::newRow(over + "length, cut")
+                << tls << raw(length, Behaviour::DropMidBody, lengthHead.size() + 5) << false << QString();
+            QTest::newRow(over + "chunks, cut before the last")
+                << tls << raw(chunked, Behaviour::DropMidBody, chunked.size()) << false << QString();
+            QTest::newRow(over + "length, whole, then cut")
+                << tls << raw(length, Behaviour::DropMidBody, length.size()) << true << "TRUNCATED-ID";
+            QTest::newRow(over + "chunks, whole, then cut")
+                << tls << raw(chunked + "0\r\n\r\n", Behaviour::DropMidBody, chunked.size() + 5) << true
+                << "TRUNC";
+            QTest::newRow(over + "103 before the answer")
+                << tls << raw("HTTP/1.1 103 Early Hints\r\n\r\n" + length) << true << "TRUNCATED-ID";
+        }
+    }
+
+    void cutOverTls()
+    {
+        QFETCH(bool, tls);
+        QFETCH(TestHttpResponse, response);
+        QFETCH(bool, ok);
+        QFETCH(QString, body);
+        const auto server = tls ? std::make_unique<TestHttpServer>(
+                                      m_certificates.serverConfiguration(TestCertificates::Kind::Valid))
+                                : std::make_unique<TestHttpServer>();
+        server->setDefaultResponse(response);
+        const auto network = makeHelpdeskNetwork(2000, m_certificates.trust());
+        FormPostClient poster(*network);
+        FormPost post;
+        post.Server = server->url({});
+        post.Action = QString::fromLatin1(AddPath);
+
+        const PostResult result = poster.PostForm(post);
+
+        QCOMPARE(server->requestCount(), 1);
+        QCOMPARE(result.ok, ok);
+        QCOMPARE(result.body, body);
+        if (!ok)
+            QCOMPARE(result.failure, MC::ExchangeCut);
+    }
+
+private:
+    TestCertificates m_certificates;
 };
 
 QTEST_GUILESS_MAIN(HostileServersTest)

@@ -122,7 +122,7 @@ private slots:
         m_server->holdAnswers(false);
         m_server->releaseHeld();
         // The exchange has ended once the network holds nothing of it any more.
-        QTRY_VERIFY(m_network->manager().findChildren<QObject*>().isEmpty());
+        QTRY_VERIFY(m_network->exchanges().children().isEmpty());
 
         QVERIFY(m_presentation.counts.isEmpty());
     }

@@ -17,6 +17,7 @@
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,6 +36,8 @@ void waitUntilEnded(qint64 pid)
     }
 }
 
+using Containment = ServerLauncher::Containment;
+
 bool isRunning(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -44,6 +47,52 @@ bool isRunning(qint64 pid)
     const qsizetype afterName = text.lastIndexOf(')');
     return afterName > 0 && text.size() > afterName + 2 && text[afterName + 2] != 'Z';
 }
+
+// Collected by whoever had to: nothing of it is left, not even a zombie.
+bool isGone(qint64 pid)
+{
+    return !QFile::exists(QStringLiteral("/proc/%1").arg(pid));
+}
+
+struct ProcessIds
+{
+    qint64 parent = 0;
+    qint64 group = 0;
+    qint64 session = 0;
+};
+
+ProcessIds idsOf(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray text = stat.readAll();
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 4)
+        return {};
+    return {fields[1].toLongLong(), fields[2].toLongLong(), fields[3].toLongLong()};
+}
+
+// Turns the stand-in behaviours named on, until destroyed.
+class StandInBehaviours
+{
+public:
+    explicit StandInBehaviours(QByteArrayList names) : m_names(std::move(names))
+    {
+        for (const QByteArray& name : std::as_const(m_names))
+            qputenv(name.constData(), "1");
+    }
+    ~StandInBehaviours()
+    {
+        for (const QByteArray& name : std::as_const(m_names))
+            qunsetenv(name.constData());
+    }
+    StandInBehaviours(const StandInBehaviours&) = delete;
+    StandInBehaviours& operator=(const StandInBehaviours&) = delete;
+
+private:
+    QByteArrayList m_names;
+};
 
 QJsonObject parseReport(const QByteArray& line)
 {
@@ -59,6 +108,8 @@ QStringList toStrings(const QJsonArray& array)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(ServerLauncher::Containment)
 
 class ServerLauncherTest : public QObject
 {
@@ -80,11 +131,16 @@ private slots:
     void reportOnlyFromEventLoop();
     void destroyedLauncherLeavesProgramRunning();
     void noDescriptorInherited();
-    void ownProcessGroup();
-    void stopEndsTheGroup_data();
-    void stopEndsTheGroup();
+    void processGroup_data();
+    void processGroup();
+    void terminalInterruptReachesOnlyADetachedServer();
+    void stopEndsEveryDescendant_data();
+    void stopEndsEveryDescendant();
     void stopSignalsNothingEnded_data();
     void stopSignalsNothingEnded();
+    void startWhileAStopRuns();
+    void adoptedProcessesAreCollected();
+    void destroyedLauncherFinishesAStop_data();
     void destroyedLauncherFinishesAStop();
 
 private:
@@ -92,10 +148,15 @@ private:
     QString unreachableArgument();
     // Accepts the started stand-in's connection and returns its report line.
     QTcpSocket* acceptStandIn(QJsonObject* report);
+    // The pid of the next report line on an accepted connection.
+    static qint64 nextReportedPid(QTcpSocket* peer);
     void track(qint64 pid) { m_pids.append(pid); }
+    // A process that is not our child (yet): held by a pidfd so that cleanup reaches no other.
+    void trackDescendant(qint64 pid);
 
     QTcpServer m_listener;
     QList<qint64> m_pids;
+    QList<int> m_descendantPidfds;
 };
 
 void ServerLauncherTest::initTestCase()
@@ -120,6 +181,27 @@ void ServerLauncherTest::cleanup()
         }
     }
     m_pids.clear();
+    for (int pidfd : std::as_const(m_descendantPidfds)) {
+        syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0);
+        close(pidfd);
+    }
+    m_descendantPidfds.clear();
+}
+
+void ServerLauncherTest::trackDescendant(qint64 pid)
+{
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
+    if (pidfd >= 0)
+        m_descendantPidfds.append(pidfd);
+}
+
+qint64 ServerLauncherTest::nextReportedPid(QTcpSocket* peer)
+{
+    while (!peer->canReadLine()) {
+        if (!peer->waitForReadyRead(10000))
+            return 0;
+    }
+    return parseReport(peer->readLine()).value("pid").toInteger();
 }
 
 QString ServerLauncherTest::unreachableArgument()
@@ -443,9 +525,19 @@ void ServerLauncherTest::noDescriptorInherited()
     QVERIFY(ended.wait(10000));
 }
 
-void ServerLauncherTest::ownProcessGroup()
+void ServerLauncherTest::processGroup_data()
 {
-    ServerLauncher launcher;
+    QTest::addColumn<Containment>("containment");
+    QTest::newRow("detached: our group, never stopped") << Containment::Detached;
+    QTest::newRow("contained: a group of its own") << Containment::Contained;
+}
+
+void ServerLauncherTest::processGroup()
+{
+    QFETCH(Containment, containment);
+    const bool contained = containment == Containment::Contained;
+    ServerLauncher launcher({}, containment);
+    launcher.setStopGraceMs(60000);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     launcher.setConnectArgument(reachableArgument());
     QVERIFY(launcher.StartServer().ok);
@@ -454,52 +546,102 @@ void ServerLauncherTest::ownProcessGroup()
     QJsonObject report;
     std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
     QVERIFY(peer);
-    QCOMPARE(getpgid(static_cast<pid_t>(pid)), static_cast<pid_t>(pid));
-    QVERIFY(getpgid(static_cast<pid_t>(pid)) != getpgrp());
-    peer->disconnectFromHost();
-    QVERIFY(ended.wait(10000));
+    QCOMPARE(getpgid(static_cast<pid_t>(pid)), contained ? static_cast<pid_t>(pid) : getpgrp());
+    QCOMPARE(getsid(static_cast<pid_t>(pid)), getsid(0));
+
+    QCOMPARE(launcher.StopServer(), contained);
+    if (contained) {
+        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(pid), 10000);
+    } else {
+        QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
+        QVERIFY(!launcher.stopPending());
+        peer->disconnectFromHost();
+        QVERIFY(ended.wait(10000));
+    }
 }
 
-void ServerLauncherTest::stopEndsTheGroup_data()
+void ServerLauncherTest::terminalInterruptReachesOnlyADetachedServer()
+{
+    // A group of our own for this test, standing for the terminal's foreground job; we ignore its SIGINT.
+    const pid_t formerGroup = getpgrp();
+    if (setpgid(0, 0) != 0)
+        QSKIP("this test process leads its session and cannot change its process group");
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous = {};
+    sigaction(SIGINT, &ignore, &previous);
+    auto restore = qScopeGuard([&] {
+        setpgid(0, formerGroup);
+        sigaction(SIGINT, &previous, nullptr);
+    });
+
+    ServerLauncher detached({}, Containment::Detached);
+    ServerLauncher contained({}, Containment::Contained);
+    QList<quint32> detachedEnds;
+    QList<quint32> containedEnds;
+    connect(&detached, &ServerLauncher::OnTerminate, this, [&](quint32 code) { detachedEnds.append(code); });
+    connect(&contained, &ServerLauncher::OnTerminate, this,
+            [&](quint32 code) { containedEnds.append(code); });
+    std::unique_ptr<QTcpSocket> peers[2];
+    qint64 pids[2] = {};
+    ServerLauncher* launchers[2] = {&detached, &contained};
+    for (int i = 0; i < 2; ++i) {
+        launchers[i]->setConnectArgument(reachableArgument());
+        QVERIFY(launchers[i]->StartServer().ok);
+        pids[i] = launchers[i]->processId();
+        track(pids[i]);
+        QJsonObject report;
+        peers[i].reset(acceptStandIn(&report));
+        QVERIFY(peers[i]);
+    }
+
+    // What a terminal does on Ctrl+C: SIGINT to its foreground process group.
+    QCOMPARE(kill(-getpgrp(), SIGINT), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(detachedEnds, QList<quint32>{quint32(128 + SIGINT)}, 10000);
+    QVERIFY(isRunning(pids[1]));
+    QCOMPARE(peers[1]->state(), QAbstractSocket::ConnectedState);
+    QVERIFY(containedEnds.isEmpty());
+    QVERIFY(contained.StopServer());
+    QTRY_VERIFY_WITH_TIMEOUT(!contained.stopPending(), 10000);
+}
+
+void ServerLauncherTest::stopEndsEveryDescendant_data()
 {
     QTest::addColumn<QByteArrayList>("behaviours"); // the stand-in's environment variables
-    QTest::addColumn<quint32>("exitCode");          // of the started process
-    QTest::addColumn<bool>("killedAfterGrace");
-    QTest::newRow("ends on SIGTERM") << QByteArrayList{} << quint32(128 + SIGTERM) << false;
+    QTest::newRow("ends on SIGTERM") << QByteArrayList{};
     QTest::newRow("ignores SIGTERM: killed after the grace time")
-        << QByteArrayList{"PENDRIX_STANDIN_IGNORE_TERM"} << quint32(128 + SIGKILL) << true;
-    QTest::newRow("forked child ends") << QByteArrayList{"PENDRIX_STANDIN_FORK"} << 0u << false;
+        << QByteArrayList{"PENDRIX_STANDIN_IGNORE_TERM"};
+    QTest::newRow("forked child ends") << QByteArrayList{"PENDRIX_STANDIN_FORK"};
     QTest::newRow("forked child ignoring SIGTERM is killed")
-        << QByteArrayList{"PENDRIX_STANDIN_FORK", "PENDRIX_STANDIN_IGNORE_TERM"} << 0u << true;
+        << QByteArrayList{"PENDRIX_STANDIN_FORK", "PENDRIX_STANDIN_IGNORE_TERM"};
+    QTest::newRow("service in a session of its own") << QByteArrayList{"PENDRIX_STANDIN_DAEMON"};
+    QTest::newRow("service ignoring SIGTERM is killed")
+        << QByteArrayList{"PENDRIX_STANDIN_DAEMON", "PENDRIX_STANDIN_IGNORE_TERM"};
+    QTest::newRow("service left by a server that handed on and ended")
+        << QByteArrayList{"PENDRIX_STANDIN_DAEMON", "PENDRIX_STANDIN_FORK"};
 }
 
-void ServerLauncherTest::stopEndsTheGroup()
+void ServerLauncherTest::stopEndsEveryDescendant()
 {
     QFETCH(QByteArrayList, behaviours);
-    QFETCH(quint32, exitCode);
-    QFETCH(bool, killedAfterGrace);
-    for (const QByteArray& name : std::as_const(behaviours))
-        qputenv(name.constData(), "1");
-    auto restore = qScopeGuard([&] {
-        for (const QByteArray& name : std::as_const(behaviours))
-            qunsetenv(name.constData());
-    });
+    const StandInBehaviours restore(behaviours);
     const bool forks = behaviours.contains("PENDRIX_STANDIN_FORK");
-    constexpr int GraceMs = 300;
+    const bool service = behaviours.contains("PENDRIX_STANDIN_DAEMON");
+    const bool ignoresTerm = behaviours.contains("PENDRIX_STANDIN_IGNORE_TERM");
+    // A SIGTERM that works ends everything long before a grace time of a minute would.
+    const int graceMs = ignoresTerm ? 300 : 60000;
 
-    ServerLauncher launcher;
+    ServerLauncher launcher({}, Containment::Contained);
     QCOMPARE(launcher.stopGraceMs(), 5000);
-    launcher.setStopGraceMs(GraceMs);
+    launcher.setStopGraceMs(graceMs);
     QElapsedTimer sinceStop;
     QList<quint32> reports;
     QList<bool> stopsInReport;
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&](quint32 code) {
         reports.append(code);
         // A server that forked and ended: its report's handler is where support goes off.
-        if (forks) {
-            sinceStop.start();
-            stopsInReport.append(launcher.StopServer());
-        }
+        sinceStop.start();
+        stopsInReport.append(launcher.StopServer());
     });
     launcher.setConnectArgument(reachableArgument());
     QVERIFY(launcher.StartServer().ok);
@@ -508,29 +650,48 @@ void ServerLauncherTest::stopEndsTheGroup()
     QJsonObject report;
     std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
     QVERIFY(peer);
+    QList<qint64> processes{pid};
 
+    std::unique_ptr<QTcpSocket> servicePeer;
+    if (service) {
+        servicePeer.reset(acceptStandIn(&report));
+        QVERIFY(servicePeer);
+        const qint64 servicePid = report.value("pid").toInteger();
+        trackDescendant(servicePid);
+        processes.append(servicePid);
+        const ProcessIds ids = idsOf(servicePid);
+        QVERIFY2(ids.session != getsid(0) && ids.group != pid, "the service left group and session");
+        // Its parent ended, and it was re-parented to us rather than to init.
+        QCOMPARE(ids.parent, qint64(getpid()));
+    }
     if (forks) {
-        while (!peer->canReadLine())
-            QVERIFY(peer->waitForReadyRead(10000));
-        const qint64 child = parseReport(peer->readLine()).value("pid").toInteger();
+        const qint64 child = nextReportedPid(peer.get());
         QVERIFY(child != pid && child > 0);
-        QCOMPARE(getpgid(static_cast<pid_t>(child)), static_cast<pid_t>(pid));
+        trackDescendant(child);
+        processes.append(child);
         QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
+        QCOMPARE(reports.first(), 0u);
         QCOMPARE(stopsInReport, QList<bool>{true});
-        // The child held the connection alone: it ends when the child does.
-        QTRY_COMPARE_WITH_TIMEOUT(peer->state(), QAbstractSocket::UnconnectedState, 10000);
     } else {
         sinceStop.start();
         QVERIFY(launcher.StopServer());
+        // No longer watched: a new server could start now.
+        QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
+        QCOMPARE(launcher.processId(), 0);
         QVERIFY(launcher.stopPending());
         QVERIFY2(!launcher.StopServer(), "a stop under way is not asked again");
-        QTRY_COMPARE_WITH_TIMEOUT(reports.size(), 1, 10000);
     }
+    for (const qint64 process : std::as_const(processes))
+        QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(process), qPrintable(QString::number(process)), 10000);
     const qint64 elapsed = sinceStop.elapsed();
-    QCOMPARE(reports.first(), exitCode);
-    if (killedAfterGrace)
-        QVERIFY2(elapsed >= GraceMs, qPrintable(QString::number(elapsed)));
+    if (ignoresTerm)
+        QVERIFY2(elapsed >= graceMs, qPrintable(QString::number(elapsed)));
     QTRY_VERIFY_WITH_TIMEOUT(!launcher.stopPending(), 10000);
+    // Each one collected, by us where it was ours or adopted.
+    for (const qint64 process : std::as_const(processes))
+        QVERIFY2(isGone(process), qPrintable(QString::number(process)));
+    // A server that was stopped is not reported; one that ended by itself was, once.
+    QCOMPARE(reports.size(), forks ? 1 : 0);
     QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
     QVERIFY(!launcher.StopServer());
 }
@@ -546,7 +707,7 @@ void ServerLauncherTest::stopSignalsNothingEnded_data()
 void ServerLauncherTest::stopSignalsNothingEnded()
 {
     QFETCH(QString, when);
-    ServerLauncher launcher;
+    ServerLauncher launcher({}, Containment::Contained);
     QList<bool> stopsInReport;
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&] {
@@ -569,12 +730,104 @@ void ServerLauncherTest::stopSignalsNothingEnded()
     QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
 }
 
+void ServerLauncherTest::startWhileAStopRuns()
+{
+    constexpr int GraceMs = 1000;
+    ServerLauncher launcher({}, Containment::Contained);
+    launcher.setStopGraceMs(GraceMs);
+    QList<quint32> reports;
+    QList<bool> stopsInReport;
+    connect(&launcher, &ServerLauncher::OnTerminate, this, [&](quint32 code) {
+        reports.append(code);
+        stopsInReport.append(launcher.StopServer()); // as support goes off
+    });
+
+    // The first server takes its whole grace time to go.
+    std::optional<StandInBehaviours> ignoring(std::in_place, QByteArrayList{"PENDRIX_STANDIN_IGNORE_TERM"});
+    launcher.setConnectArgument(reachableArgument());
+    QVERIFY(launcher.StartServer().ok);
+    const qint64 first = launcher.processId();
+    track(first);
+    QJsonObject report;
+    std::unique_ptr<QTcpSocket> firstPeer(acceptStandIn(&report));
+    QVERIFY(firstPeer);
+    ignoring.reset();
+    QVERIFY(launcher.StopServer());
+
+    // The second starts during that time and starts a service of its own.
+    const StandInBehaviours restore({"PENDRIX_STANDIN_DAEMON"});
+    launcher.setConnectArgument(reachableArgument());
+    const LaunchResult second = launcher.StartServer();
+    QVERIFY2(second.ok, qPrintable(second.error));
+    const qint64 secondPid = launcher.processId();
+    QVERIFY(secondPid != first);
+    track(secondPid);
+    std::unique_ptr<QTcpSocket> secondPeer(acceptStandIn(&report));
+    QVERIFY(secondPeer);
+    std::unique_ptr<QTcpSocket> servicePeer(acceptStandIn(&report));
+    QVERIFY(servicePeer);
+    const qint64 service = report.value("pid").toInteger();
+    trackDescendant(service);
+    QVERIFY(isRunning(first));
+
+    // The first one's stop ends it and nothing of the second, and its end is no news.
+    QTRY_VERIFY_WITH_TIMEOUT(!launcher.stopPending(), 10000);
+    QVERIFY(!isRunning(first));
+    QVERIFY(isRunning(secondPid));
+    QVERIFY(isRunning(service));
+    QCOMPARE(secondPeer->state(), QAbstractSocket::ConnectedState);
+    QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
+    QCOMPARE(launcher.processId(), secondPid);
+    QVERIFY(reports.isEmpty());
+
+    // The second one's end is reported as ever, and the stop in its report takes its service along.
+    secondPeer->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(reports, QList<quint32>{0u}, 10000);
+    QCOMPARE(stopsInReport, QList<bool>{true});
+    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(service), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!launcher.stopPending(), 10000);
+}
+
+void ServerLauncherTest::adoptedProcessesAreCollected()
+{
+    const StandInBehaviours restore({"PENDRIX_STANDIN_DAEMON"});
+    ServerLauncher launcher({}, Containment::Contained);
+    launcher.setConnectArgument(reachableArgument());
+    QVERIFY(launcher.StartServer().ok);
+    const qint64 pid = launcher.processId();
+    track(pid);
+    QJsonObject report;
+    std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
+    QVERIFY(peer);
+    std::unique_ptr<QTcpSocket> servicePeer(acceptStandIn(&report));
+    QVERIFY(servicePeer);
+    const qint64 service = report.value("pid").toInteger();
+    trackDescendant(service);
+    QCOMPARE(idsOf(service).parent, qint64(getpid()));
+
+    // The service ends by itself while the server runs: as its parent now, we collect it.
+    servicePeer->disconnectFromHost();
+    QTRY_VERIFY_WITH_TIMEOUT(isGone(service), 10000);
+    QVERIFY(isRunning(pid));
+    QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
+    peer->disconnectFromHost();
+    QTRY_COMPARE_WITH_TIMEOUT(launcher.state(), ServerLauncher::State::Ready, 10000);
+}
+
+void ServerLauncherTest::destroyedLauncherFinishesAStop_data()
+{
+    QTest::addColumn<QByteArrayList>("behaviours");
+    QTest::newRow("server ignoring SIGTERM") << QByteArrayList{"PENDRIX_STANDIN_IGNORE_TERM"};
+    QTest::newRow("its service ignoring SIGTERM")
+        << QByteArrayList{"PENDRIX_STANDIN_IGNORE_TERM", "PENDRIX_STANDIN_DAEMON"};
+}
+
 void ServerLauncherTest::destroyedLauncherFinishesAStop()
 {
-    qputenv("PENDRIX_STANDIN_IGNORE_TERM", "1");
-    auto restore = qScopeGuard([] { qunsetenv("PENDRIX_STANDIN_IGNORE_TERM"); });
+    QFETCH(QByteArrayList, behaviours);
+    const StandInBehaviours restore(behaviours);
     constexpr int GraceMs = 300;
-    auto launcher = std::make_unique<ServerLauncher>();
+    auto launcher = std::make_unique<ServerLauncher>(QString(), Containment::Contained);
     launcher->setStopGraceMs(GraceMs);
     launcher->setConnectArgument(reachableArgument());
     QVERIFY(launcher->StartServer().ok);
@@ -583,6 +836,14 @@ void ServerLauncherTest::destroyedLauncherFinishesAStop()
     QJsonObject report;
     std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
     QVERIFY(peer);
+    qint64 service = 0;
+    std::unique_ptr<QTcpSocket> servicePeer;
+    if (behaviours.contains("PENDRIX_STANDIN_DAEMON")) {
+        servicePeer.reset(acceptStandIn(&report));
+        QVERIFY(servicePeer);
+        service = report.value("pid").toInteger();
+        trackDescendant(service);
+    }
 
     QVERIFY(launcher->StopServer());
     QElapsedTimer destruction;
@@ -590,6 +851,8 @@ void ServerLauncherTest::destroyedLauncherFinishesAStop()
     launcher.reset();
     // Bounded by the grace time, and what ignored SIGTERM is gone once it returns.
     QVERIFY2(destruction.elapsed() < 10 * GraceMs, qPrintable(QString::number(destruction.elapsed())));
+    if (service != 0)
+        QVERIFY(!isRunning(service));
     int status = -1;
     QCOMPARE(waitpid(static_cast<pid_t>(pid), &status, 0), static_cast<pid_t>(pid));
     QVERIFY(WIFSIGNALED(status));

@@ -19,6 +19,7 @@
 namespace {
 
 // The stand-in's exit codes, and what the launcher reports for one it killed.
+using Containment = ServerLauncher::Containment;
 constexpr quint32 ExitPeerClosed = 0;
 constexpr quint32 ExitWrongArguments = 2;
 constexpr quint32 ExitWindowClosed = 3;
@@ -48,6 +49,12 @@ public:
 
     bool valid() const { return m_handle != nullptr; }
     bool running() const { return m_handle != nullptr && WaitForSingleObject(m_handle, 0) == WAIT_TIMEOUT; }
+    quint32 exitCode() const
+    {
+        DWORD code = 0;
+        GetExitCodeProcess(m_handle, &code);
+        return code;
+    }
     bool inAnyJob() const
     {
         BOOL member = FALSE;
@@ -148,6 +155,7 @@ private slots:
     void jobOnlyWhenStopping();
     void stopEndsTheGroup_data();
     void stopEndsTheGroup();
+    void detachedServerIsNotStopped();
     void stopReachesTheCopyItStarted();
     void stopReachesNothingEnded();
     void destroyedLauncherFinishesAStop();
@@ -362,8 +370,7 @@ void ServerLauncherTest::destroyedLauncherLeavesProgramRunning()
     Viewer viewer;
     qint64 pid = 0;
     {
-        ServerLauncher launcher(standInFolder());
-        launcher.setOwnGroup(ownGroup);
+        ServerLauncher launcher(standInFolder(), ownGroup ? Containment::Contained : Containment::Detached);
         pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);
     }
@@ -380,8 +387,7 @@ void ServerLauncherTest::jobOnlyWhenStopping()
 {
     Viewer viewer;
     for (const bool ownGroup : {false, true}) {
-        ServerLauncher launcher(standInFolder());
-        launcher.setOwnGroup(ownGroup);
+        ServerLauncher launcher(standInFolder(), ownGroup ? Containment::Contained : Containment::Detached);
         const qint64 pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);
         QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
@@ -393,47 +399,72 @@ void ServerLauncherTest::jobOnlyWhenStopping()
 
 void ServerLauncherTest::stopEndsTheGroup_data()
 {
-    QTest::addColumn<bool>("ownGroup");
     QTest::addColumn<QByteArrayList>("behaviour");
     QTest::addColumn<quint32>("exitCode");
     QTest::addColumn<bool>("killedAfterGrace");
-    const QByteArray ignoreClose = "PENDRIX_STANDIN_IGNORE_TERM";
-    QTest::newRow("job: closes its window") << true << QByteArrayList{} << ExitWindowClosed << false;
-    QTest::newRow("job: ignores WM_CLOSE, terminated after the grace time")
-        << true << QByteArrayList{ignoreClose} << ExitKilled << true;
-    QTest::newRow("no job: closes its window") << false << QByteArrayList{} << ExitWindowClosed << false;
-    QTest::newRow("no job: ignores WM_CLOSE, terminated after the grace time")
-        << false << QByteArrayList{ignoreClose} << ExitKilled << true;
+    QTest::newRow("closes its window") << QByteArrayList{} << ExitWindowClosed << false;
+    QTest::newRow("ignores WM_CLOSE: terminated after the grace time")
+        << QByteArrayList{"PENDRIX_STANDIN_IGNORE_TERM"} << ExitKilled << true;
+    QTest::newRow("the service it started goes too")
+        << QByteArrayList{"PENDRIX_STANDIN_DAEMON"} << ExitWindowClosed << false;
 }
 
 void ServerLauncherTest::stopEndsTheGroup()
 {
-    QFETCH(bool, ownGroup);
     QFETCH(QByteArrayList, behaviour);
     QFETCH(quint32, exitCode);
     QFETCH(bool, killedAfterGrace);
     const Behaviour set(behaviour);
+    const int programs = behaviour.contains("PENDRIX_STANDIN_DAEMON") ? 2 : 1;
 
     Viewer viewer;
-    ServerLauncher launcher(standInFolder());
-    launcher.setOwnGroup(ownGroup);
+    ServerLauncher launcher(standInFolder(), Containment::Contained);
     launcher.setStopGraceMs(GraceMs);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    QVERIFY(startConnected(launcher, viewer) != 0);
+    const qint64 pid = startConnected(launcher, viewer);
+    QVERIFY(pid != 0);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer.reportCount(), programs, 20000);
+    std::vector<std::unique_ptr<ProcessHandle>> processes;
+    for (int i = 0; i < programs; ++i) {
+        track(viewer.report(i).value("pid").toInteger());
+        processes.push_back(std::make_unique<ProcessHandle>(viewer.report(i).value("pid").toInteger()));
+        QVERIFY(processes.back()->running());
+    }
 
     QElapsedTimer clock;
     clock.start();
     QVERIFY(launcher.StopServer());
+    // Ready at once: a new server may start during the grace time, and this one's end is no news.
+    QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
     QVERIFY(launcher.stopPending());
     QVERIFY(!launcher.StopServer()); // once is enough
-    QVERIFY(ended.wait(20000));
-    QCOMPARE(ended.first().first().value<quint32>(), exitCode);
+    for (const auto& process : processes)
+        QTRY_VERIFY_WITH_TIMEOUT(!process->running(), 20000);
+    QCOMPARE(processes.front()->exitCode(), exitCode);
     if (killedAfterGrace)
         QVERIFY2(clock.elapsed() >= GraceMs - 100, qPrintable(QString::number(clock.elapsed())));
     else
         QVERIFY2(clock.elapsed() < GraceMs, qPrintable(QString::number(clock.elapsed())));
     QTRY_VERIFY_WITH_TIMEOUT(!viewer.sessionOpen(0), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(!launcher.stopPending(), 20000);
+    QCOMPARE(ended.count(), 0);
+}
+
+void ServerLauncherTest::detachedServerIsNotStopped()
+{
+    // Without STOP_SERVER the server is started as any program and nothing of ours ends it.
+    Viewer viewer;
+    ServerLauncher launcher(standInFolder(), Containment::Detached);
+    QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
+    const qint64 pid = startConnected(launcher, viewer);
+    QVERIFY(pid != 0);
+    QVERIFY(!launcher.StopServer());
+    QVERIFY(!launcher.stopPending());
+    QTest::qWait(200);
+    QVERIFY(ProcessHandle(pid).running());
+    viewer.closeAll();
+    QVERIFY(ended.wait(20000));
+    QCOMPARE(ended.first().first().value<quint32>(), ExitPeerClosed);
 }
 
 void ServerLauncherTest::stopReachesTheCopyItStarted()
@@ -442,8 +473,7 @@ void ServerLauncherTest::stopReachesTheCopyItStarted()
     // is reported, and the switch-off that the report makes reaches the copy through the job.
     const Behaviour set({"PENDRIX_STANDIN_FORK", "PENDRIX_STANDIN_IGNORE_TERM"});
     Viewer viewer;
-    ServerLauncher launcher(standInFolder());
-    launcher.setOwnGroup(true);
+    ServerLauncher launcher(standInFolder(), Containment::Contained);
     launcher.setStopGraceMs(GraceMs);
     QList<bool> asked;
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&] { asked.append(launcher.StopServer()); });
@@ -465,8 +495,7 @@ void ServerLauncherTest::stopReachesTheCopyItStarted()
 void ServerLauncherTest::stopReachesNothingEnded()
 {
     Viewer viewer;
-    ServerLauncher launcher(standInFolder());
-    launcher.setOwnGroup(true);
+    ServerLauncher launcher(standInFolder(), Containment::Contained);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     QVERIFY(startConnected(launcher, viewer) != 0);
     viewer.closeAll();
@@ -482,8 +511,7 @@ void ServerLauncherTest::destroyedLauncherFinishesAStop()
     qint64 pid = 0;
     QElapsedTimer clock;
     {
-        ServerLauncher launcher(standInFolder());
-        launcher.setOwnGroup(true);
+        ServerLauncher launcher(standInFolder(), Containment::Contained);
         launcher.setStopGraceMs(GraceMs);
         pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);

@@ -14,7 +14,10 @@ struct TestHttpResponse
         StallMidBody, // the head and `cutAfter` bytes of the body, then nothing more
         ResetMidBody, // the head and `cutAfter` bytes of the body, then a TCP reset
         CloseMidBody, // the head and `cutAfter` bytes of the body, then an orderly close
-        ResetAtOnce,  // a TCP reset instead of any answer
+        // The head and `cutAfter` bytes of the body, then the TCP connection closes (a FIN) without TLS's
+        // close_notify, as an attacker on the way could cut it; over plain http as CloseMidBody.
+        DropMidBody,
+        ResetAtOnce, // a TCP reset instead of any answer
         // The whole response as soon as the connection is accepted, before any request byte is read;
         // the connection closes once the request has arrived.
         AnswerOnConnect,
@@ -27,7 +30,7 @@ struct TestHttpResponse
     bool contentLength = true; // without it the body ends when the connection closes
     Behaviour behaviour = Behaviour::Answer;
     qsizetype cutAfter = 0;
-    int resetDelayMs = 250; // ResetMidBody: time the client gets to take the bytes before the reset
+    int resetDelayMs = 250; // ResetMidBody, DropMidBody: time the client gets to take the bytes first
     int chunkSize = 0;      // with chunkDelayMs: the body goes out in pieces of this size
     int chunkDelayMs = 0;   // pause before each piece of the body
     // When set, these bytes go out verbatim instead of the head and body (in pieces as the body would,

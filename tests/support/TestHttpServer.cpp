@@ -227,6 +227,12 @@ void TestHttpServer::send(QTcpSocket* socket, const TestHttpResponse& response)
         socket->flush();
         QTimer::singleShot(response.resetDelayMs, socket, [socket] { reset(socket); });
         return;
+    case Behaviour::DropMidBody:
+        socket->write(headOf(response) + bodyOf(response).left(response.cutAfter));
+        socket->flush();
+        // An abort closes the connection without the orderly TLS shutdown that disconnectFromHost sends.
+        QTimer::singleShot(response.resetDelayMs, socket, [socket] { socket->abort(); });
+        return;
     case Behaviour::CloseMidBody:
         socket->write(headOf(response) + bodyOf(response).left(response.cutAfter));
         socket->disconnectFromHost();

@@ -10,6 +10,8 @@
 #include <QTcpSocket>
 #include <QTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 using Fields = QList<QPair<QString, QString>>;
@@ -19,6 +21,20 @@ QByteArray addBody(const QByteArray& jmeno = "Jan+Nov%E1k")
 {
     return "ip=10.0.0.7&jmeno=" + jmeno +
            "&firma=&jazyk=cz&verze=5.2&organizace=Nov%E1k+%26+syn&licence=L-1&system=Debian&poznamka=";
+}
+
+// Writes the files' contents one after the other into path.
+bool writeConcatenation(const QString& path, const QStringList& parts)
+{
+    QByteArray bytes;
+    for (const QString& part : parts) {
+        QFile file(part);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        bytes += file.readAll();
+    }
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
 }
 
 QJsonObject findById(const QJsonArray& items, const QJsonValue& id)
@@ -430,6 +446,19 @@ void HelpdeskDevServerTest::refusedOptions_data()
         << QStringList{"--tls-cert", key, "--tls-key", key} << "--tls-cert: no PEM certificate";
     QTest::newRow("certificate given as key")
         << QStringList{"--tls-cert", cert, "--tls-key", cert} << "--tls-key: no unencrypted PEM private key";
+    // The same algorithm as the certificate's key, so only the key itself tells.
+    const QString otherKey = m_certificates.keyFile(Kind::WrongName);
+    QTest::newRow("key of another certificate") << QStringList{"--tls-cert", cert, "--tls-key", otherKey}
+                                                << "does not belong to the first certificate";
+    const QString authorityFirst = m_certificates.dir() + "/authority-first.pem";
+    QVERIFY(writeConcatenation(authorityFirst, {m_certificates.authorityFile(), cert}));
+    QTest::newRow("chain led by another certificate")
+        << QStringList{"--tls-cert", authorityFirst, "--tls-key", key}
+        << "does not belong to the first certificate";
+    const QString fifo = m_certificates.dir() + "/certificate.fifo";
+    QVERIFY(QFile::exists(fifo) || mkfifo(QFile::encodeName(fifo).constData(), 0600) == 0);
+    QTest::newRow("FIFO as certificate")
+        << QStringList{"--tls-cert", fifo, "--tls-key", key} << "--tls-cert: cannot read";
 }
 
 void HelpdeskDevServerTest::refusedOptions()

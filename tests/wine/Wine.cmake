@@ -7,10 +7,6 @@ set(TELVORA_WINE_RUN ${CMAKE_CURRENT_LIST_DIR}/run)
 
 add_test(NAME wine_prefix COMMAND ${CMAKE_CURRENT_LIST_DIR}/prepare-prefix --headless ${TELVORA_WINEPREFIX})
 set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 600)
-# The test certificates, made with openssl on this side (tests/wine/make-certificates).
-set(TELVORA_TEST_CERTIFICATES ${CMAKE_BINARY_DIR}/test-certificates)
-add_test(NAME wine_certificates COMMAND ${CMAKE_CURRENT_LIST_DIR}/make-certificates ${TELVORA_TEST_CERTIFICATES})
-set_tests_properties(wine_certificates PROPERTIES FIXTURES_SETUP wine TIMEOUT 120)
 add_test(NAME wine_prefix_done COMMAND ${CMAKE_CURRENT_LIST_DIR}/prepare-prefix --stop ${TELVORA_WINEPREFIX})
 set_tests_properties(wine_prefix_done PROPERTIES FIXTURES_CLEANUP wine TIMEOUT 60)
 
@@ -21,7 +17,7 @@ function(telvora_run_under_wine name)
     qt_import_plugins(${name} INCLUDE Qt6::QOffscreenIntegrationPlugin)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${TELVORA_WINE_RUN}")
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT
-        "WINEPREFIX=${TELVORA_WINEPREFIX};TELVORA_WINE_QTEST=$<BOOL:${W_QTEST}>;TELVORA_TEST_CERTIFICATES=${TELVORA_TEST_CERTIFICATES}")
+        "WINEPREFIX=${TELVORA_WINEPREFIX};TELVORA_WINE_QTEST=$<BOOL:${W_QTEST}>")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
 endfunction()
 

@@ -6,6 +6,13 @@
 #include <QSslKey>
 #include <QSslSocket>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::optional<quint16> portValue(const QString& text)
@@ -35,14 +42,62 @@ ServerOptionsResult refused(const QString& message)
 // The file's bytes, or an error text naming the option and the file.
 std::optional<QByteArray> fileBytes(const QString& option, const QString& path, QString& error)
 {
-    QFile file(path);
     // A bound against reading a device or a huge file by mistake; PEM chains are a few kilobytes.
     constexpr qint64 maxPemBytes = 1024 * 1024;
-    if (!file.open(QIODevice::ReadOnly) || file.size() > maxPemBytes) {
+    // Opened without blocking and then looked at: a FIFO would hold the start until something wrote to it.
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat info = {};
+    if (fd < 0 || fstat(fd, &info) != 0) {
+        error = QStringLiteral("%1: cannot read %2: %3")
+                    .arg(option, path, QString::fromLocal8Bit(strerror(errno)));
+        if (fd >= 0)
+            close(fd);
+        return std::nullopt;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size > maxPemBytes) {
+        error = S_ISREG(info.st_mode)
+                    ? QStringLiteral("%1: cannot read %2: larger than %3 bytes")
+                          .arg(option, path)
+                          .arg(maxPemBytes)
+                    : QStringLiteral("%1: cannot read %2: not a regular file").arg(option, path);
+        close(fd);
+        return std::nullopt;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        close(fd);
         error = QStringLiteral("%1: cannot read %2").arg(option, path);
         return std::nullopt;
     }
     return file.read(maxPemBytes);
+}
+
+// Why the TLS library will not serve with this key and the chain's first certificate; nothing when it
+// will. Its own check (the key must belong to that certificate) runs as a server-side session is set
+// up, here on one end of a socket pair that no client ever uses.
+std::optional<QString> sessionRefusal(const QSslConfiguration& configuration)
+{
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return QString::fromLocal8Bit(strerror(errno));
+    QSslSocket probe;
+    probe.setSslConfiguration(configuration);
+    QString refusal;
+    QObject::connect(&probe, &QSslSocket::errorOccurred, &probe, [&] {
+        if (refusal.isEmpty())
+            refusal = probe.errorString();
+    });
+    if (!probe.setSocketDescriptor(ends[0])) {
+        close(ends[0]);
+        refusal = probe.errorString();
+    } else {
+        probe.startServerEncryption();
+        probe.abort();
+    }
+    close(ends[1]);
+    if (refusal.isEmpty())
+        return std::nullopt;
+    return refusal;
 }
 
 // The server's TLS setup from a PEM certificate chain (server first) and its PEM private key.
@@ -74,9 +129,11 @@ std::optional<QSslConfiguration> tlsConfiguration(const QString& certPath, const
         error = QStringLiteral("--tls-key: no unencrypted PEM private key in %1").arg(keyPath);
         return std::nullopt;
     }
+    const QString notItsKey =
+        QStringLiteral("--tls-key: the key in %1 does not belong to the first certificate in %2")
+            .arg(keyPath, certPath);
     if (key.algorithm() != chain.first().publicKey().algorithm()) {
-        error = QStringLiteral("--tls-key: the key in %1 does not belong to the certificate in %2")
-                    .arg(keyPath, certPath);
+        error = notItsKey;
         return std::nullopt;
     }
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
@@ -85,6 +142,11 @@ std::optional<QSslConfiguration> tlsConfiguration(const QString& certPath, const
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     // Clients are not asked for certificates; the console has its password.
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    // Otherwise every handshake would fail, after the start had announced https:// as if all were well.
+    if (const std::optional<QString> refusal = sessionRefusal(configuration)) {
+        error = notItsKey + QStringLiteral(" (") + *refusal + QLatin1Char(')');
+        return std::nullopt;
+    }
     return configuration;
 }
 

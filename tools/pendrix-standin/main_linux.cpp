@@ -19,6 +19,12 @@
 //   PENDRIX_STANDIN_FORK         once connected, forks a child that sends its own report line (its pid
 //                                first) and keeps the connection, while the started process exits with 0,
 //                                as a server that hands the session on to a child of its own.
+//   PENDRIX_STANDIN_DAEMON       once connected, starts a background service the way programs usually
+//                                do: forks a child that calls setsid (a session and group of its own),
+//                                forks the service and exits, so that the service has lost its parent.
+//                                The service connects anew, sends its own report line (its pid first) and
+//                                stays until that peer closes. The started process goes on as without it
+//                                (with PENDRIX_STANDIN_FORK as well, it then hands its session on).
 
 #include <cerrno>
 #include <csignal>
@@ -29,6 +35,7 @@
 #include <netdb.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -162,6 +169,48 @@ bool behaviourOn(const char* name)
     return value != nullptr && *value != '\0';
 }
 
+// Reads until the peer closes; the exit status that follows.
+int stayUntilClosed(int fd, const std::string& host, const std::string& port)
+{
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got > 0)
+            continue;
+        if (got == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        std::fprintf(stderr, "%s: connection to %s port %s failed: %s\n", Name, host.c_str(), port.c_str(),
+                     std::strerror(errno));
+        return 1;
+    }
+}
+
+// Returns once the service's parent has ended; false when the first fork failed.
+bool startService(int argc, char** argv, const std::string& host, const std::string& port, int connection)
+{
+    const pid_t child = fork();
+    if (child < 0) {
+        std::fprintf(stderr, "%s: cannot fork: %s\n", Name, std::strerror(errno));
+        return false;
+    }
+    if (child > 0) {
+        waitpid(child, nullptr, 0);
+        return true;
+    }
+    setsid();
+    const pid_t service = fork();
+    if (service != 0)
+        _exit(service < 0 ? 1 : 0);
+    close(connection);
+    std::string reason;
+    const int fd = connectTo(host, port, reason);
+    if (fd < 0 || !writeAll(fd, reportLine(argc, argv, {})))
+        _exit(1);
+    _exit(stayUntilClosed(fd, host, port));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -194,6 +243,8 @@ int main(int argc, char** argv)
                      std::strerror(errno));
         return 1;
     }
+    if (behaviourOn("PENDRIX_STANDIN_DAEMON") && !startService(argc, argv, host, port, fd))
+        return 1;
     if (behaviourOn("PENDRIX_STANDIN_FORK")) {
         const pid_t child = fork();
         if (child < 0) {
@@ -205,17 +256,5 @@ int main(int argc, char** argv)
         if (!writeAll(fd, reportLine(argc, argv, {})))
             return 1;
     }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got > 0)
-            continue;
-        if (got == 0)
-            return 0;
-        if (errno == EINTR)
-            continue;
-        std::fprintf(stderr, "%s: connection to %s port %s failed: %s\n", Name, host.c_str(), port.c_str(),
-                     std::strerror(errno));
-        return 1;
-    }
+    return stayUntilClosed(fd, host, port);
 }

@@ -22,6 +22,12 @@
 //                                (WSADuplicateSocket) and sends its own report line there, while the
 //                                started process exits with 0, as a server that hands the session on to a
 //                                program of its own. The copy writes no report file.
+//   PENDRIX_STANDIN_DAEMON       once connected, starts a background service the way Windows programs do: a
+//                                copy of itself, detached (no console, a process group of its own), that
+//                                connects anew, sends its own report line and stays until that peer
+//                                closes. The started process goes on as without it (with
+//                                PENDRIX_STANDIN_FORK as well, it then hands its session on). The service
+//                                writes no report file.
 
 // winsock2.h before windows.h, which would otherwise bring in the old Windows Sockets 1 header.
 #include <winsock2.h>
@@ -226,6 +232,39 @@ bool startCopy(SOCKET connection)
     return handed;
 }
 
+// Set for the service: it connects by itself and starts nothing more.
+const wchar_t* const IsService = L"PENDRIX_STANDIN_SERVICE";
+
+bool startService()
+{
+    wchar_t path[MAX_PATH * 4];
+    if (GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path))) == 0)
+        return false;
+    // Its own environment: the started process keeps its behaviours.
+    std::wstring environmentBlock;
+    const wchar_t* const current = GetEnvironmentStringsW();
+    for (const wchar_t* entry = current; *entry != L'\0'; entry += wcslen(entry) + 1) {
+        const std::wstring text(entry);
+        if (text.rfind(L"PENDRIX_STANDIN_DAEMON=", 0) == 0 || text.rfind(L"PENDRIX_STANDIN_FORK=", 0) == 0)
+            continue;
+        environmentBlock += text + L'\0';
+    }
+    FreeEnvironmentStringsW(const_cast<wchar_t*>(current));
+    environmentBlock += std::wstring(IsService) + L"=1" + L'\0';
+    environmentBlock += L'\0';
+    std::wstring commandLine = GetCommandLineW();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(path, commandLine.data(), nullptr, nullptr, FALSE,
+                        DETACHED_PROCESS | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT,
+                        environmentBlock.data(), nullptr, &startup, &started))
+        return false;
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+    return true;
+}
+
 SOCKET takeConnection()
 {
     const std::wstring path = sharedSocketFile(GetCurrentProcessId());
@@ -289,7 +328,8 @@ int run()
     const std::vector<std::wstring> argv = arguments();
     const std::string report = reportLine(argv);
     const bool copy = behaviourOn(TakesConnection);
-    if (!copy)
+    const bool service = behaviourOn(IsService);
+    if (!copy && !service)
         writeReportFile(report);
 
     std::string host;
@@ -342,7 +382,11 @@ int run()
                      port.c_str(), WSAGetLastError());
         return ExitFailed;
     }
-    if (behaviourOn(L"PENDRIX_STANDIN_FORK")) {
+    if (!service && behaviourOn(L"PENDRIX_STANDIN_DAEMON") && !startService()) {
+        std::fprintf(stderr, "%s: cannot start the service: error %lu\n", Name, GetLastError());
+        return ExitFailed;
+    }
+    if (!service && behaviourOn(L"PENDRIX_STANDIN_FORK")) {
         if (!startCopy(session.socket)) {
             std::fprintf(stderr, "%s: cannot start a copy: error %lu\n", Name, GetLastError());
             return ExitFailed;

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QUrl>
+
+// One HTTP/1.1 request as it goes on the wire.
+struct HttpRequest
+{
+    QByteArray method; // "GET" or "POST"
+    QUrl url;
+    QList<QPair<QByteArray, QByteArray>> headers; // sent after Host, in this order
+    QByteArray body;                              // a POST's, announced by Content-Length
+
+    // The request's bytes. Through an HTTP proxy a plain-http request names its whole URL, and carries the
+    // proxy's credentials when `proxyAuthorization` is set.
+    QByteArray wireBytes(bool throughProxy = false, const QByteArray& proxyAuthorization = {}) const;
+};
