@@ -88,7 +88,7 @@ int main(int argc, char* argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Telvora"));
     clock.lap("application");
-    SingleInstance instance(SingleInstance::socketPathForUser());
+    SingleInstance instance(SingleInstance::placeForUser());
     if (instance.claim() != SingleInstance::Claim::First) {
         std::fprintf(stderr, "bench-startup-phases: not the first instance\n");
         return 1;

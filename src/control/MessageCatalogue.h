@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helpdesk/HelpdeskTexts.h"
+#include "identity/IdentityTexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,7 +62,6 @@ inline const QString CloseTextEndingServer = QStringLiteral(
     "Vzdálená podpora je momentálně ZAPNUTA. Přejete si ji vypnout a program ukončit?\n\r\n\rUPOZORNĚNÍ: "
     "Ukončením aplikace se ukončí i případná, již započatá, komunikace!");
 inline const QString SendErrorCaption = QStringLiteral("Error");
-inline const QString WinsockDown = QStringLiteral("Winsock neodpovídá.");
 inline const QString LanguageCode = QStringLiteral("cz");
 inline const QString InitialCaption = QStringLiteral("&Zapnout podporu");
 

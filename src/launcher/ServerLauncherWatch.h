@@ -8,16 +8,15 @@
 
 #include <memory>
 
-class ProcessTree;
-class QSocketNotifier;
-
 // One started program and the wait for its end. It tells the launcher of the end from the event loop;
 // deleting a watch stops watching and leaves the program running.
 //
-// A contained program leads a process group of its own, whose id is the program's pid, and its
+// Linux: a contained program leads a process group of its own, whose id is the program's pid, and its
 // descendants are kept in a ProcessTree. An ended program is collected (reaped) only once nothing more
 // may be signalled to its group: until then its pid, and with it the group id, cannot pass to any other
 // process, so a signal to the group reaches only processes of the group we started.
+// Windows: a contained program runs in a job object of its own, which holds whatever it starts; the
+// process and job handles are held until it is collected, so neither can name anything else meanwhile.
 class ServerLauncher::Watch : public QObject
 {
 public:
@@ -36,10 +35,10 @@ public:
     qint64 processId() const { return m_pid; }
     bool stopping() const { return m_stopAsked && !m_stopDone; }
 
-    // Contained only: asks the program and all its descendants to end (SIGTERM) and kills them
-    // (SIGKILL) after graceMs; tells the launcher through stopFinished once the program has ended and
-    // nothing of it runs. Signals nothing and returns false when asked before, or when the program has
-    // ended and left nothing running.
+    // Contained only: asks the program and all its descendants to end (SIGTERM; Windows: WM_CLOSE to their
+    // top-level windows) and kills them (SIGKILL; Windows: the job terminated) after graceMs; tells the
+    // launcher through stopFinished once the program has ended and nothing of it runs. Signals nothing and
+    // returns false when asked before, or when the program has ended and left nothing running.
     bool stop(int graceMs);
     // For a launcher going away mid-stop: waits for the program at most for the rest of the grace
     // time, then kills whatever is left at once. Never blocks much longer than the grace time.
@@ -48,17 +47,17 @@ public:
     void reap();
 
 private:
-    Watch(ServerLauncher* launcher, qint64 pid, int pidfd, Containment containment);
+    // The platform's own handles, in ServerLauncherWatch_<platform>.cpp: Linux the pidfd, its notifier and
+    // the process tree; Windows the process and job handles and the process handle's notifier.
+    struct System;
+    Watch(ServerLauncher* launcher, qint64 pid, std::unique_ptr<System> system);
     void readEnd();
     void graceOver();
     void finishIfDone();
-    void signalProgramAndGroup(int signal);
 
     ServerLauncher* m_launcher;
     qint64 m_pid;
-    int m_pidfd;
-    QSocketNotifier* m_notifier;
-    std::unique_ptr<ProcessTree> m_tree; // contained only
+    std::unique_ptr<System> m_system;
     QTimer m_grace;
     bool m_ended = false;
     bool m_reaped = false;

@@ -65,6 +65,22 @@ int spawn(const QByteArray& path, const std::vector<QByteArray>& arguments, bool
 
 } // namespace
 
+struct ServerLauncher::Watch::System
+{
+    int pidfd;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<ProcessTree> tree; // contained only
+
+    ~System()
+    {
+        notifier.reset();
+        tree.reset();
+        close(pidfd); // stops watching only: the program runs on, and stays unreaped until we exit
+    }
+
+    void signalProgramAndGroup(int signal, qint64 pid, bool ended) const;
+};
+
 ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* launcher, const QString& program,
                                                             const QStringList& arguments,
                                                             Containment containment)
@@ -94,30 +110,27 @@ ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* laun
         ProcessTree::noteCollected(pid);
         return {nullptr, error, QString::fromLocal8Bit(strerror(error))};
     }
-    return {new Watch(launcher, pid, pidfd, containment), 0, {}};
+    auto system = std::unique_ptr<System>(new System{pidfd, {}, {}});
+    Watch* watch = new Watch(launcher, pid, std::move(system));
+    if (containment == Containment::Contained)
+        watch->m_system->tree = std::make_unique<ProcessTree>(pid, pidfd, [watch] { watch->finishIfDone(); });
+    return {watch, 0, {}};
 }
 
-ServerLauncher::Watch::Watch(ServerLauncher* launcher, qint64 pid, int pidfd, Containment containment)
-    : m_launcher(launcher), m_pid(pid), m_pidfd(pidfd),
-      m_notifier(new QSocketNotifier(pidfd, QSocketNotifier::Read))
+ServerLauncher::Watch::Watch(ServerLauncher* launcher, qint64 pid, std::unique_ptr<System> system)
+    : m_launcher(launcher), m_pid(pid), m_system(std::move(system))
 {
     // The notifier fires only when the event loop dispatches, so the end is never reported inside the
     // start, and a nested loop that holds back user input still delivers it.
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEnd(); });
-    if (containment == Containment::Contained)
-        m_tree = std::make_unique<ProcessTree>(pid, pidfd, [this] { finishIfDone(); });
+    m_system->notifier = std::make_unique<QSocketNotifier>(m_system->pidfd, QSocketNotifier::Read);
+    connect(m_system->notifier.get(), &QSocketNotifier::activated, this, [this] { readEnd(); });
     m_grace.setSingleShot(true);
     // A coarse timer may fire up to 5 % early: the grace time is a promise to the server.
     m_grace.setTimerType(Qt::PreciseTimer);
     connect(&m_grace, &QTimer::timeout, this, [this] { graceOver(); });
 }
 
-ServerLauncher::Watch::~Watch()
-{
-    delete m_notifier;
-    m_tree.reset();
-    close(m_pidfd); // stops watching only: the program runs on, and stays unreaped until we exit
-}
+ServerLauncher::Watch::~Watch() = default;
 
 void ServerLauncher::Watch::readEnd()
 {
@@ -126,13 +139,13 @@ void ServerLauncher::Watch::readEnd()
     // Not collected yet (WNOWAIT): its pid keeps the group id ours while the report's handler may still
     // stop the group, a child the program forked before it ended.
     do {
-        result = waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info,
+        result = waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_system->pidfd), &info,
                         WEXITED | WNOHANG | WNOWAIT);
     } while (result != 0 && errno == EINTR);
     if (result == 0 && info.si_pid == 0)
         return; // not ended after all; keep waiting
 
-    m_notifier->setEnabled(false);
+    m_system->notifier->setEnabled(false);
     m_ended = true;
     // A failed wait still ends the watch, reported as 0; a program ended by a signal as 128 + signal,
     // the way a shell reports it.
@@ -144,7 +157,7 @@ void ServerLauncher::Watch::readEnd()
     if (!stopping())
         return;
     // Its children have just been re-parented to us; they belong to the stop.
-    m_tree->refresh();
+    m_system->tree->refresh();
     finishIfDone();
 }
 
@@ -155,37 +168,36 @@ void ServerLauncher::Watch::reap()
     m_reaped = true;
     m_grace.stop();
     siginfo_t info{};
-    while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOHANG) !=
-               0 &&
+    while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_system->pidfd), &info,
+                  WEXITED | WNOHANG) != 0 &&
            errno == EINTR) {
     }
     ProcessTree::noteCollected(m_pid);
 }
 
-void ServerLauncher::Watch::signalProgramAndGroup(int signal)
+void ServerLauncher::Watch::System::signalProgramAndGroup(int signal, qint64 pid, bool ended) const
 {
-    Q_ASSERT(!m_reaped);
     // The program itself through its pidfd, which names no other process whatever happens to its pid,
     // and in case it has left its group.
-    if (!m_ended)
-        syscall(SYS_pidfd_send_signal, m_pidfd, signal, nullptr, 0);
+    if (!ended)
+        syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
     // There is no pidfd for a group on this kernel generation, so the group goes by its id, which is the
     // program's pid. We alone can collect the program and have not yet: the pid stays allocated, no new
     // process gets it and no new group can take that id, so only members of the group we started are
     // reached (ended members are simply gone from it). The tree covers those that left the group.
-    kill(-static_cast<pid_t>(m_pid), signal);
+    kill(-static_cast<pid_t>(pid), signal);
 }
 
 bool ServerLauncher::Watch::stop(int graceMs)
 {
-    if (!m_tree || m_reaped || m_stopAsked)
+    if (!m_system->tree || m_reaped || m_stopAsked)
         return false;
-    m_tree->refresh();
-    if (m_ended && !m_tree->hasMembers())
+    m_system->tree->refresh();
+    if (m_ended && !m_system->tree->hasMembers())
         return false;
     m_stopAsked = true;
-    m_tree->signalAll(SIGTERM);
-    signalProgramAndGroup(SIGTERM);
+    m_system->tree->signalAll(SIGTERM);
+    m_system->signalProgramAndGroup(SIGTERM, m_pid, m_ended);
     m_grace.start(graceMs);
     return true;
 }
@@ -194,14 +206,14 @@ void ServerLauncher::Watch::graceOver()
 {
     if (m_reaped || !stopping())
         return;
-    signalProgramAndGroup(SIGKILL);
-    m_tree->signalAll(SIGKILL);
+    m_system->signalProgramAndGroup(SIGKILL, m_pid, m_ended);
+    m_system->tree->signalAll(SIGKILL);
     finishIfDone();
 }
 
 void ServerLauncher::Watch::finishIfDone()
 {
-    if (!stopping() || !m_ended || m_tree->hasMembers())
+    if (!stopping() || !m_ended || m_system->tree->hasMembers())
         return;
     m_grace.stop();
     m_stopDone = true;
@@ -213,7 +225,7 @@ void ServerLauncher::Watch::finishStopNow()
     if (!stopping())
         return;
     const QDeadlineTimer deadline(m_grace.isActive() ? m_grace.remainingTime() : 0);
-    pollfd end{m_pidfd, POLLIN, 0};
+    pollfd end{m_system->pidfd, POLLIN, 0};
     while (!m_ended && !deadline.hasExpired()) {
         const int waited = poll(&end, 1, static_cast<int>(deadline.remainingTime()));
         if (waited > 0 || (waited < 0 && errno != EINTR))
@@ -221,8 +233,8 @@ void ServerLauncher::Watch::finishStopNow()
     }
     m_grace.stop();
     if (!m_reaped)
-        signalProgramAndGroup(SIGKILL);
+        m_system->signalProgramAndGroup(SIGKILL, m_pid, m_ended);
     // SIGKILL ends a process at once; what their ends re-parent to us is found and killed in turn.
-    m_tree->killAll(QDeadlineTimer(KillSettleMs));
+    m_system->tree->killAll(QDeadlineTimer(KillSettleMs));
     m_stopDone = true;
 }

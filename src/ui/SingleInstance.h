@@ -4,13 +4,16 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
 
-// One Telvora per user: the first start listens on a local socket in the user's runtime folder, and a
-// later start hands over to it (the running window comes to the front) instead of opening a second
-// window that could file a second request.
+// One Telvora per user: the first start listens on a local socket (Linux: in a folder of the user's own;
+// Windows: a named pipe whose name carries the user and the session), and a later start hands over to it
+// (the running window comes to the front) instead of opening a second window that could file a second
+// request. The claim and the place are the platform's: SingleInstance_<platform>.cpp and
+// SingleInstancePlace_<platform>.cpp.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -31,8 +34,9 @@ public:
         QString socketPath; // empty when there is no such folder
         QString problem;    // why there is none
     };
-    // XDG_RUNTIME_DIR when it is such a folder, else a folder of the user's own among the temporary files
-    // (made when missing). Platform code.
+    // Linux: XDG_RUNTIME_DIR when it is such a folder, else a folder of the user's own among the temporary
+    // files (made when missing). Windows: the pipe "telvora-<user's SID>-<session>", which only that user
+    // may open. Platform code.
     static Place placeForUser();
 
     explicit SingleInstance(Place place, QObject* parent = nullptr);
@@ -51,6 +55,9 @@ signals:
 
 private:
     bool listen();
+    // Lets the instance at the other end bring its window to the front, where the system allows that only
+    // to the program the user just started (Windows); nothing elsewhere.
+    static void letRunningInstanceRaise(class QLocalSocket& running);
     // Asks an instance listening on the socket to raise its window; nothing when none accepts.
     std::optional<Claim> handOver();
     Claim unguarded(QString why);
@@ -61,4 +68,5 @@ private:
     QString m_socketPath;
     QLocalServer m_server;
     QString m_errorText;
+    std::shared_ptr<void> m_claimHold; // Windows: the named mutex that marks the first start, held for life
 };

@@ -1,6 +1,7 @@
 #include "control/MessageCatalogue.h"
 #include "control/SupportComponents.h"
 #include "FakeIdentitySystem.h"
+#include "ProcessRunning.h"
 #include "RecordingPresentation.h"
 #include "ScriptedDialogs.h"
 #include "SupportRig.h"
@@ -16,8 +17,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
-
-#include <csignal>
 
 namespace MC = MessageCatalogue;
 
@@ -122,9 +121,9 @@ struct Rig
         auto identity = std::make_unique<FakeIdentitySystem>();
         identity->name = "ws-01";
         identity->resolved.addresses = {{10, 0, 0, 5}};
-        identity->user = {QStringLiteral("Jan Novák,,,"), QStringLiteral("jan")};
-        identity->prettyName = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
-        identity->release = QStringLiteral("6.1.0-18-amd64");
+        identity->registered = {QStringLiteral("Jan Novák"), {}};
+        identity->version = {QStringLiteral("Debian GNU/Linux 12 (bookworm)"), 6, 1,
+                             QStringLiteral("6.1.0-18-amd64")};
 
         SupportOptions options = rigOptions();
         options.launcherDirectory = launcherDirectory;
@@ -253,17 +252,6 @@ namespace {
 constexpr int StopGraceMs = 300;
 // Long enough that a process gone within a test's waits was not killed at its end.
 constexpr int LongStopGraceMs = 60000;
-
-// Neither running nor left as a zombie that no one collects.
-bool processRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype afterName = text.lastIndexOf(')');
-    return afterName > 0 && text.size() > afterName + 2 && text[afterName + 2] != 'Z';
-}
 
 // Turns a stand-in behaviour on for the scope's lifetime; empty: none.
 auto standInBehaviour(const QByteArray& name)

@@ -2,6 +2,7 @@
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "TestHttpServer.h"
+#include "UnderWine.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -181,6 +182,10 @@ private slots:
             QCOMPARE(result.failure, MessageCatalogue::SendTimedOut.arg(text));
             return;
         }
+        // Under Wine the client never hears of the reset and waits for the bound instead; Windows and Linux
+        // report it.
+        if (failure == "reset" && runningUnderWine())
+            QEXPECT_FAIL("", "Wine does not report a connection reset before the answer", Abort);
         if (text.isEmpty())
             QVERIFY(!result.sendError.isEmpty());
         else

@@ -306,4 +306,4 @@ void TestProgramStart::socketPlaceTakenRefusesToStart()
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)
-#include "tst_programstart.moc"
+#include "tst_programstart_linux.moc"
