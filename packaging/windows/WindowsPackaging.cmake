@@ -54,3 +54,12 @@ add_custom_command(OUTPUT ${TELVORA_MSI}
         ${windows_packaging}/telvora.wxs ${windows_packaging}/msi-additions.sql
     COMMENT "Building ${TELVORA_MSI}" VERBATIM)
 add_custom_target(msi DEPENDS ${TELVORA_MSI})
+
+# The package built and checked under Wine, in a Wine prefix of the check's own (scripts/lib/msi-check.sh).
+if(TELVORA_BUILD_TESTS)
+    add_test(NAME package_msi_build COMMAND ${CMAKE_COMMAND} --build ${CMAKE_BINARY_DIR} --target msi)
+    set_tests_properties(package_msi_build PROPERTIES FIXTURES_SETUP telvora_msi TIMEOUT 300)
+    add_test(NAME package_msi
+        COMMAND ${CMAKE_SOURCE_DIR}/scripts/lib/msi-check.sh ${TELVORA_MSI} ${CMAKE_BINARY_DIR}/msi-check)
+    set_tests_properties(package_msi PROPERTIES FIXTURES_REQUIRED telvora_msi TIMEOUT 600)
+endif()

@@ -21,6 +21,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 # Fixed for every version of Telvora: Windows finds the older versions an upgrade replaces by it.
 UPGRADE_CODE = uuid.UUID("E8FC8CAA-43F9-4107-8C3D-0183DB3F1C4F")
 CODEPAGE = 1250
+LANGUAGE = 1029  # Czech, as in telvora.wxs
 
 
 def product_code(version):
@@ -148,13 +149,16 @@ def main():
     # wixl looks for the files it packs below the WiX source's folder only.
     source = lambda path: os.path.relpath(os.path.abspath(path), HERE)
     run(["wixl", "--arch", "x64", "-o", out,
-         "-D", "Version=" + args.version, "-D", "ProductCode=" + product_code(args.version),
+         "-D", "Version=" + args.version, "-D", "UpgradeCode=" + str(UPGRADE_CODE).upper(),
+         "-D", "ProductCode=" + product_code(args.version),
          "-D", "Program=" + source(args.program), "-D", "Ini=" + source(args.ini),
          "-D", "Icon=" + source(args.icon),
          os.path.join(HERE, "telvora.wxs")], env)
     sql = statements(os.path.join(HERE, "msi-additions.sql"),
                      {"FILE_VERSION": ".".join(map(str, expected))})
     run(["msibuild", out, "-q"] + sql, env)
+    # wixl writes the summary's template with English (1033) whatever the package's language.
+    run(["msibuild", out, "-s", "Telvora " + args.version, "Telvora", "x64;%d" % LANGUAGE], env)
     with tempfile.TemporaryDirectory() as scratch:
         # msibuild imports a table from the current folder by its file name.
         with open(os.path.join(scratch, "_ForceCodepage.idt"), "w", newline="") as f:

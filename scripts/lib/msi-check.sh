@@ -245,6 +245,7 @@ cmp -s "$ini" "$ini_template" || fail "the INI is not the packaged example: $(ta
 step "an older package does not replace the newer"
 msiexec /i "$msi"
 [ "$status" != 0 ] || fail "the older package installed over the newer (log: $log)"
+grep -aqF "WIX_DOWNGRADE_DETECTED = $newer_code" "$log" || fail "the older package failed, but not for the newer (log: $log)"
 wine reg query "$newer_key" >/dev/null 2>&1 || fail "the refused downgrade removed the newer version"
 
 msiexec /x "$newer_msi"
