@@ -3,6 +3,7 @@
 #include "control/SupportComponents.h"
 #include "ui/ApplicationIcon.h"
 #include "ui/QtDialogs.h"
+#include "ui/SessionEndWatch.h"
 #include "ui/SingleInstance.h"
 #include "ui/TformMain.h"
 #include "ui/Translations.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 
 #include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char* argv[])
 {
@@ -51,6 +53,16 @@ int main(int argc, char* argv[])
     options.switchOffGate = formMain.switchOffGate();
     SupportComponents components(settings, formMain, dialogs, std::move(options));
     formMain.setHandlers(&components.controller());
+    SessionEndWatch sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEndWatch::ending, &formMain, [&](bool displayGone) {
+        components.controller().endSession();
+        if (displayGone) {
+            // Qt ends the program as soon as this returns, skipping every destructor of ours.
+            instance.release();
+            std::_Exit(0);
+        }
+        QCoreApplication::exit(0);
+    });
     // The window first: nothing the network does may delay it. The count fills its label later.
     formMain.show();
     components.FormCreate();

@@ -4,6 +4,9 @@
 # The caller sets $root (the repository's top folder) and runs under `set -euo pipefail`.
 
 bin=$root/build/bin
+# use_windows_build switches Telvora (not the development server, a Linux tool) to the Windows build under Wine.
+windows=0
+windows_bin=$root/build-windows/bin
 # The first line of every INI file these scripts write; a file starting otherwise is the user's own.
 ini_marker="; Written by Telvora's scripts for the development helpdesk server; remove this line to keep the file."
 session_dir=""
@@ -57,6 +60,10 @@ session_end() {
     wait "$pid" 2>/dev/null || true
   done
   session_pids=()
+  # Whatever still runs in the Wine prefix was started by this session (the stand-in included).
+  if [ "$windows" = 1 ]; then
+    wineserver -k 2>/dev/null || true
+  fi
   if [ -n "$session_dir" ]; then
     rm -rf "$session_dir"
     session_dir=""
@@ -149,25 +156,41 @@ write_ini() {
   } >"$1"
 }
 
+# use_windows_build: Telvora is build-windows/bin/telvora.exe, run under Wine on the windows platform of the
+# session's display, in a Wine prefix of the build folder's that shows windows (build-windows/wineprefix-display;
+# the tests' own prefix has no display). Wine takes QT_ variables only as WINEQT_.
+use_windows_build() {
+  windows=1
+  export WINEPREFIX=$root/build-windows/wineprefix-display WINEDEBUG=${WINEDEBUG:--all}
+  "$root/tests/wine/prepare-prefix" "$WINEPREFIX" || die "the Wine prefix $WINEPREFIX could not be made"
+  unset QT_QPA_PLATFORM WINEQT_QPA_PLATFORM
+}
+
 # A copy of Telvora of this session's own, with its own INI beside it, so that build/bin/telvora.ini is
 # left alone; hard links when possible. The stand-in remote-control server must lie beside it.
 private_telvora() {
-  local dir=$session_dir/bin name
+  local dir=$session_dir/bin name from=$bin program=telvora
+  if [ "$windows" = 1 ]; then
+    from=$windows_bin
+    program=telvora.exe
+  fi
   mkdir -p "$dir"
-  for name in telvora Pendrix.dll; do
-    [ -x "$bin/$name" ] || die "$bin/$name is missing: build first (scripts/build build)"
-    ln "$bin/$name" "$dir/$name" 2>/dev/null || cp "$bin/$name" "$dir/$name"
+  for name in "$program" Pendrix.dll; do
+    [ -f "$from/$name" ] || die "$from/$name is missing: build first (scripts/build $([ "$windows" = 1 ] && echo --windows || echo build))"
+    ln "$from/$name" "$dir/$name" 2>/dev/null || cp "$from/$name" "$dir/$name"
   done
-  telvora_exe=$dir/telvora
+  telvora_exe=$dir/$program
   write_ini "$dir/telvora.ini"
 }
 
 # start_telvora [inherit]: its output goes into the session's folder, or with "inherit" to the caller's.
 start_telvora() {
+  local command=("$telvora_exe")
+  [ "$windows" = 0 ] || command=(wine "$telvora_exe")
   if [ "${1:-}" = inherit ]; then
-    "$telvora_exe" &
+    "${command[@]}" &
   else
-    "$telvora_exe" >"$session_dir/telvora.log" 2>&1 &
+    "${command[@]}" >"$session_dir/telvora.log" 2>&1 &
   fi
   telvora_pid=$!
   session_pids+=("$telvora_pid")

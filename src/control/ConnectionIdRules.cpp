@@ -1,16 +1,19 @@
 #include "ConnectionIdRules.h"
 
+#include <algorithm>
+
 namespace {
+
+bool isControlCharacter(QChar c)
+{
+    const QChar::Category category = c.category();
+    return category == QChar::Other_Control || category == QChar::Separator_Line ||
+           category == QChar::Separator_Paragraph;
+}
 
 bool hasControlCharacter(const QString& text)
 {
-    for (const QChar c : text) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Separator_Line ||
-            category == QChar::Separator_Paragraph)
-            return true;
-    }
-    return false;
+    return std::any_of(text.cbegin(), text.cend(), isControlCharacter);
 }
 
 } // namespace
@@ -18,7 +21,22 @@ bool hasControlCharacter(const QString& text)
 bool isConnectionId(const QString& reply)
 {
     return !reply.isEmpty() && reply.size() <= MaxConnectionIdLength &&
-           !reply.contains(QStringLiteral("<!DOCTYPE")) && !hasControlCharacter(reply);
+           !reply.contains(QStringLiteral("<!DOCTYPE"));
+}
+
+QString visibleConnectionId(const QString& id)
+{
+    QString shown;
+    shown.reserve(id.size());
+    for (const QChar c : id) {
+        if (!isControlCharacter(c))
+            shown += c;
+        else
+            shown +=
+                (c.unicode() <= 0xFF ? QStringLiteral("\\x") : QStringLiteral("\\u")) +
+                QString::number(c.unicode(), 16).toUpper().rightJustified(c.unicode() <= 0xFF ? 2 : 4, u'0');
+    }
+    return shown;
 }
 
 bool isSafeOperatorAnswer(const QString& answer)

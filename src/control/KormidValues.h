@@ -15,8 +15,10 @@ struct KormidValues
     QList<SkippedFile> skippedFiles; // stores left unread: no regular file, or larger than SettingsFileLimit
 };
 
-// Reads the values through QSettings' native format, read only and without fallbacks. A store that
+// Reads the values, read only. Linux: through QSettings' native format without fallbacks; a store that
 // cannot be read, is no regular file or is larger than SettingsFileLimit leaves its values empty.
+// Windows: from the registry (HKCU\Software\Qarvel\KormidLicence, HKLM\Software\Qarvel\Kormid), each
+// value from the 32-bit view where a 32-bit Kormid installation writes it, else from the 64-bit view.
 KormidValues readKormidValues();
 
 // A stored value as text: strings as they are, numbers and other scalars in their text form, lists

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "helpdesk/HelpdeskTexts.h"
+#include "identity/IdentityTexts.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,7 +53,6 @@ inline const QString CloseText = QStringLiteral(
     "Ukončení aplikace nebude mít vliv na případnou, již započatou, komunikaci!");
 inline const QString SendErrorCaption = QStringLiteral("Error");
 inline const QString SendTimedOut = QStringLiteral("Server neodpověděl včas (%1 ms).");
-inline const QString WinsockDown = QStringLiteral("Winsock neodpovídá.");
 inline const QString LanguageCode = QStringLiteral("cz");
 inline const QString InitialCaption = QStringLiteral("&Zapnout podporu");
 

@@ -16,6 +16,7 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
                     m_durationClock, m_answerPoll, options.switchOffGate},
                    options.clock, options.sleeper)
 {
+    m_remoteControl.setOwnGroup(settings.stopServer);
     QObject::connect(&m_durationClock, &IntervalTimer::timeout, &m_controller,
                      &SupportController::PocitadloTimer);
     QObject::connect(&m_answerPoll, &IntervalTimer::timeout, &m_controller,

@@ -80,7 +80,7 @@ void SupportController::switchOn()
         // Support was switched off while the request was on its way: the server must not keep an ID
         // nobody will poll or withdraw.
         if (reply.ok && isConnectionId(reply.body)) {
-            m_parts.log.append(MC::LogIdAssigned + reply.body);
+            m_parts.log.append(MC::LogIdAssigned + visibleConnectionId(reply.body));
             showConnectionId(reply.body);
             window.setLamp(true);
             withdraw(reply.body);
@@ -131,13 +131,13 @@ PostResult SupportController::post(const FormPost& request)
 void SupportController::showConnectionId(const QString& id)
 {
     m_connectionId = id;
-    m_parts.window.setConnectionId(id);
+    m_parts.window.setConnectionId(visibleConnectionId(id));
 }
 
 void SupportController::acceptRequestId(const QString& id)
 {
     Presentation& window = m_parts.window;
-    m_parts.log.append(MC::LogIdAssigned + id);
+    m_parts.log.append(MC::LogIdAssigned + visibleConnectionId(id));
     showConnectionId(id);
     m_parts.log.append(MC::LogRequestSent);
     window.setStatusText(MC::StatusWaiting);
@@ -187,6 +187,22 @@ bool SupportController::FormCloseQuery()
     // Support may have ended while the question was open; then there is nothing left to switch off.
     switchOff();
     return true;
+}
+
+void SupportController::endSession()
+{
+    m_parts.answerPoll.setEnabled(false);
+    m_parts.durationClock.setEnabled(false);
+    if (!m_supportOn)
+        return;
+    // Whatever waits beneath this (a poll, a question) finds its request gone when it resumes.
+    ++m_requestGeneration;
+    m_supportOn = false;
+    stopRemoteControlIfWanted();
+    m_parts.posts.PostFormBlocking(
+        HelpdeskEndpoints::withdrawalPost(m_settings.serverHost, m_settings.webPrefix, m_connectionId),
+        SessionEndWithdrawalMs);
+    m_parts.log.append(MC::LogSupportOff);
 }
 
 void SupportController::ConnectServerTerminate(quint32 /*exitCode*/)

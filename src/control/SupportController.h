@@ -73,6 +73,13 @@ public:
     void Pocitadlo2Timer();                        // answer poll tick
     void ConnectServerTerminate(quint32 exitCode); // the remote-control server ended
 
+    // How long the withdrawal at the session's end may take: a session manager waits a few seconds.
+    static constexpr int SessionEndWithdrawalMs = 2500;
+    // The user's session ends (logout, shutdown, a request to end the program): nothing is asked or
+    // shown, the request is withdrawn within SessionEndWithdrawalMs, and the remote-control server is
+    // treated as a confirmed close treats it. Runs no other handler; support stays off afterwards.
+    void endSession();
+
 private:
     void switchOn();
     // The one way support is switched off; does nothing when it is off or already being switched off.
@@ -94,7 +101,8 @@ private:
     QDateTime m_startTime;
     bool m_supportOn = false; // what btnSpustit's tag shows
     // The ID the window shows (labelIDSpojeni): the last one assigned, kept after switching off, and
-    // what a switch-off withdraws, as the helpdesk has always seen it.
+    // what a switch-off withdraws, as the helpdesk has always seen it. Held as it came; the window
+    // shows its control characters as codes.
     QString m_connectionId = MessageCatalogue::IdUnassigned;
     // Changes at every switch-on and switch-off, so a handler that waited in an exchange can tell
     // whether the request it worked for is still the current one.

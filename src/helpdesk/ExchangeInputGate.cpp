@@ -55,7 +55,7 @@ void ExchangeInputGate::close()
 
 bool ExchangeInputGate::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_open || !isUserInput(event->type()))
+    if (!m_open || !isUserInput(event->type()) || !guards(watched))
         return false;
     if (passes(watched, event)) {
         emit letThrough();

@@ -27,6 +27,9 @@ signals:
 protected:
     // Called for user input only (mouse buttons, keys, wheel, shortcuts), on its way to receiver.
     virtual bool passes(QObject* receiver, QEvent* event) const = 0;
+    // Input for a window that the gate does not guard, such as a box opened above it while the exchange
+    // waits, is neither held nor ends the wait: a box that takes no input is a hang to the user.
+    virtual bool guards(QObject* receiver) const = 0;
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;

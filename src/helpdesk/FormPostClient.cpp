@@ -1,11 +1,24 @@
 #include "FormPostClient.h"
 
 #include "FormEncoding.h"
+#include "HelpdeskNetwork.h"
 #include "HelpdeskServer.h"
 #include "PostUrl.h"
 #include "SynchronousExchange.h"
 #include "Windows1250.h"
 #include "WireUrl.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <memory>
+
+namespace {
+
+// Time the blocking post's thread gets beyond its own bounds to hand back its result.
+constexpr int BlockingPostSlackMs = 500;
+
+} // namespace
 
 FormPostClient::FormPostClient(HelpdeskNetwork& network) : m_network(network) {}
 
@@ -33,4 +46,26 @@ PostResult FormPostClient::PostForm(const FormPost& post)
         return {};
     }
     return {};
+}
+
+PostResult FormPostClient::PostFormBlocking(const FormPost& post, int boundMs)
+{
+    // Shared with the thread, which may outlive this call when Qt's own network thread holds it.
+    auto result = std::make_shared<PostResult>();
+    result->sendTimedOutAfter = boundMs;
+    const HelpdeskTls tls = m_network.tls();
+    std::unique_ptr<QThread> thread(QThread::create([result, post, tls, boundMs] {
+        HelpdeskNetwork network(boundMs, tls, boundMs);
+        *result = FormPostClient(network).PostForm(post);
+    }));
+    thread->start();
+    if (!thread->wait(QDeadlineTimer(boundMs + BlockingPostSlackMs))) {
+        // The program is ending: the thread goes with it, and its result is not waited for.
+        QObject::connect(thread.get(), &QThread::finished, thread.get(), &QObject::deleteLater);
+        thread.release();
+        PostResult timedOut;
+        timedOut.sendTimedOutAfter = boundMs;
+        return timedOut;
+    }
+    return *result;
 }

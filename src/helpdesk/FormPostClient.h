@@ -14,6 +14,11 @@ public:
     // Runs a local event loop until the exchange ends: other handlers may run before it returns.
     PostResult PostForm(const FormPost& post);
 
+    // Sends on a thread of its own, over a network of the same set-up bounded by boundMs, and waits
+    // without an event loop: for the session's end, when no handler may run any more and the display
+    // may be gone. Runs nothing else before it returns, at the latest shortly after boundMs.
+    PostResult PostFormBlocking(const FormPost& post, int boundMs);
+
 private:
     HelpdeskNetwork& m_network;
 };

@@ -17,7 +17,8 @@ public:
 
     struct HostNameResult
     {
-        int error = 0; // errno of the failed query, 0 on success
+        int error = 0; // the system's code of the failed query (errno, a Windows Sockets code), 0 on success;
+                       // ENAMETOOLONG when the name does not fit
         QByteArray name;
     };
 
@@ -28,23 +29,35 @@ public:
         QList<IPv4> addresses; // in the order the resolver gave them
     };
 
-    struct UserAccount
+    // Who the machine is registered to, as the system records it.
+    struct Registration
     {
-        QString gecos; // the comment field of the user's account entry
-        QString login;
+        QString owner;
+        QString organisation;
+    };
+
+    struct OsVersion
+    {
+        QString productName;
+        quint32 major = 0;
+        quint32 minor = 0;
+        QString servicePack; // or what stands for it: the whole kernel release on Linux
     };
 
     virtual ~IdentitySystem() = default;
 
+    // Starts the system's socket library for one lookup (Windows Sockets); false when it does not
+    // answer. Every start that succeeded is followed by one stopSockets().
+    virtual bool startSockets() = 0;
+    virtual void stopSockets() = 0;
     // The host name when it fits a buffer of bufferSize bytes with its terminating NUL.
     virtual HostNameResult hostName(int bufferSize) const = 0;
     virtual ResolveResult resolveIPv4(const QByteArray& name) const = 0;
     // The first IPv4 address of an interface that is up and not loopback.
     virtual std::optional<IPv4> firstInterfaceIPv4() const = 0;
-    virtual UserAccount currentUser() const = 0;
-    virtual QString osPrettyName() const = 0;
-    virtual QString kernelRelease() const = 0;
-    // The system's words for an errno value.
+    virtual Registration registration() const = 0;
+    virtual OsVersion osVersion() const = 0;
+    // The system's words for an error code of hostName().
     virtual QString errorText(int error) const = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "identity/IdentitySystem.h"
 
+#include "identity/IdentityRules.h"
+
 #include <QFile>
 
 #include <arpa/inet.h>
@@ -20,13 +22,18 @@ namespace {
 class LinuxIdentitySystem : public IdentitySystem
 {
 public:
+    bool startSockets() override { return true; } // nothing to start: the calls are the C library's
+    void stopSockets() override {}
     HostNameResult hostName(int bufferSize) const override;
     ResolveResult resolveIPv4(const QByteArray& name) const override;
     std::optional<IPv4> firstInterfaceIPv4() const override;
-    UserAccount currentUser() const override;
-    QString osPrettyName() const override;
-    QString kernelRelease() const override;
+    Registration registration() const override;
+    OsVersion osVersion() const override;
     QString errorText(int error) const override;
+
+private:
+    static QString osPrettyName();
+    static QString kernelRelease();
 };
 
 IdentitySystem::IPv4 bytesOf(const in_addr& address)
@@ -108,19 +115,26 @@ std::optional<IdentitySystem::IPv4> LinuxIdentitySystem::firstInterfaceIPv4() co
     return found;
 }
 
-IdentitySystem::UserAccount LinuxIdentitySystem::currentUser() const
+IdentitySystem::Registration LinuxIdentitySystem::registration() const
 {
+    // Linux keeps no organisation for the machine.
     long size = sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
     passwd entry{};
     passwd* found = nullptr;
     if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
         return {};
-    return {QString::fromLocal8Bit(found->pw_gecos ? found->pw_gecos : ""),
-            QString::fromLocal8Bit(found->pw_name ? found->pw_name : "")};
+    return {ownerFromAccount(QString::fromLocal8Bit(found->pw_gecos ? found->pw_gecos : ""),
+                             QString::fromLocal8Bit(found->pw_name ? found->pw_name : "")),
+            {}};
 }
 
-QString LinuxIdentitySystem::osPrettyName() const
+IdentitySystem::OsVersion LinuxIdentitySystem::osVersion() const
+{
+    return osVersionFromRelease(osPrettyName(), kernelRelease());
+}
+
+QString LinuxIdentitySystem::osPrettyName()
 {
     // The first file that exists is the one to read; the second is the distribution's fallback.
     for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
@@ -137,7 +151,7 @@ QString LinuxIdentitySystem::osPrettyName() const
     return {};
 }
 
-QString LinuxIdentitySystem::kernelRelease() const
+QString LinuxIdentitySystem::kernelRelease()
 {
     utsname names{};
     if (uname(&names) != 0)

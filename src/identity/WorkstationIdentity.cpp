@@ -1,9 +1,11 @@
 #include "identity/WorkstationIdentity.h"
 
 #include "identity/IdentitySystem.h"
+#include "identity/IdentityTexts.h"
 #include "identity/OsDescription.h"
 
-#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QStringList>
 
 #include <cerrno>
 
@@ -28,6 +30,31 @@ bool isLoopback(const IdentitySystem::IPv4& address)
     return address[0] == 127;
 }
 
+// The three failures of the host-name query that Windows Sockets names, by the names the helpdesk has
+// always read in the log; no other system uses these codes.
+QString winsockErrorName(int error)
+{
+    switch (error) {
+    case 10036: // WSAEINPROGRESS
+        return QStringLiteral("WSAEInProgress");
+    case 10050: // WSAENETDOWN
+        return QStringLiteral("WSAENetDown");
+    case 10093: // WSANOTINITIALISED
+        return QStringLiteral("WSANotInitialised");
+    default:
+        return {};
+    }
+}
+
+QString hostNameErrorText(const IdentitySystem& system, int error, int bufferSize)
+{
+    if (error == ENAMETOOLONG)
+        return QStringLiteral("Název počítače je delší než %1 znaků").arg(bufferSize - 1);
+    if (const QString name = winsockErrorName(error); !name.isEmpty())
+        return name;
+    return QStringLiteral("Název počítače nelze zjistit: %1").arg(system.errorText(error));
+}
+
 QString dottedDecimal(const IdentitySystem::IPv4& address)
 {
     QStringList parts;
@@ -48,15 +75,17 @@ WorkstationIdentity::~WorkstationIdentity() = default;
 
 bool WorkstationIdentity::LocalAddressLookup()
 {
+    // Sockets that do not start leave everything as an earlier lookup left it, the address included.
+    if (!m_system->startSockets()) {
+        m_lookupErrorText = MessageCatalogue::WinsockDown;
+        return false;
+    }
+    const auto stopSockets = qScopeGuard([this] { m_system->stopSockets(); });
     m_addressText.clear();
 
     const IdentitySystem::HostNameResult host = m_system->hostName(HostNameBufferSize);
     if (host.error != 0) {
-        m_lookupErrorText =
-            host.error == ENAMETOOLONG
-                ? QStringLiteral("Název počítače je delší než %1 znaků").arg(HostNameBufferSize - 1)
-                : QStringLiteral("Název počítače nelze zjistit: %1").arg(m_system->errorText(host.error));
-        m_lookupErrorText = logSafe(m_lookupErrorText);
+        m_lookupErrorText = logSafe(hostNameErrorText(*m_system, host.error, HostNameBufferSize));
         return false;
     }
     m_hostName = QString::fromLocal8Bit(host.name);
@@ -90,23 +119,16 @@ bool WorkstationIdentity::LocalAddressLookup()
 
 QString WorkstationIdentity::registeredOwner() const
 {
-    const IdentitySystem::UserAccount user = m_system->currentUser();
-    const QString fullName = user.gecos.section(QLatin1Char(','), 0, 0).trimmed();
-    return fullName.isEmpty() ? user.login : fullName;
+    return m_system->registration().owner;
 }
 
 QString WorkstationIdentity::registeredOrganization() const
 {
-    return {}; // Linux keeps no organisation for the machine
+    return m_system->registration().organisation;
 }
 
 QString WorkstationIdentity::OsDescription() const
 {
-    const QString release = m_system->kernelRelease();
-    // "6.1.0-18-amd64": the first two numbers are the version, the whole text tells the build.
-    static const QRegularExpression version(QStringLiteral("^(\\d+)\\.(\\d+)"));
-    const QRegularExpressionMatch match = version.match(release);
-    const quint32 major = match.hasMatch() ? match.captured(1).toUInt() : 0;
-    const quint32 minor = match.hasMatch() ? match.captured(2).toUInt() : 0;
-    return formatOsDescription(m_system->osPrettyName(), major, minor, release);
+    const IdentitySystem::OsVersion version = m_system->osVersion();
+    return formatOsDescription(version.productName, version.major, version.minor, version.servicePack);
 }

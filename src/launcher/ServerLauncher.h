@@ -32,6 +32,12 @@ public:
     explicit ServerLauncher(QString programDirectory = {}, QObject* parent = nullptr);
     ~ServerLauncher() override;
 
+    // With STOP_SERVER: the servers started from now on run in a group of their own (Windows: a job
+    // object), so that StopServer reaches whatever they start. Without, a server starts as any program
+    // would. (The Linux build starts every server in a group of its own so far.)
+    void setOwnGroup(bool ownGroup) { m_ownGroup = ownGroup; }
+    bool ownGroup() const { return m_ownGroup; }
+
     // Stores the argument passed to "-connect" and the CommandLine text built from it.
     void setConnectArgument(const QString& connectArgument);
     QString CommandLine() const { return m_commandLine; }
@@ -69,4 +75,5 @@ private:
     Watch* m_reporting = nullptr;  // whose end OnTerminate is reporting
     QList<Watch*> m_endedStopping; // ended, their group's grace time still running
     int m_stopGraceMs = DefaultStopGraceMs;
+    bool m_ownGroup = false;
 };

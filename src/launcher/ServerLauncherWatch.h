@@ -6,15 +6,17 @@
 #include <QStringList>
 #include <QTimer>
 
-class QSocketNotifier;
+#include <memory>
 
 // One started program and the wait for its end. It tells the launcher of the end from the event loop;
 // deleting a watch stops watching and leaves the program running.
 //
-// The program leads a process group of its own, whose id is the program's pid. An ended program is
-// collected (reaped) only once nothing more may be signalled to its group: until then its pid, and
+// Linux: the program leads a process group of its own, whose id is the program's pid. An ended program
+// is collected (reaped) only once nothing more may be signalled to its group: until then its pid, and
 // with it the group id, cannot pass to any other process, so a signal to the group reaches only
 // processes of the group we started.
+// Windows: the program runs in a job object of its own, which holds whatever it starts; the process
+// and job handles are held until it is collected, so neither can name anything else meanwhile.
 class ServerLauncher::Watch : public QObject
 {
 public:
@@ -33,9 +35,9 @@ public:
     bool ended() const { return m_ended; }
     bool stopping() const { return m_grace.isActive(); }
 
-    // Asks the program and its group to end (SIGTERM) and kills them (SIGKILL) after graceMs. Signals
-    // nothing and returns false when already stopping, or when the program has ended and left no
-    // running process in its group.
+    // Asks the program and its group to end (SIGTERM; Windows: WM_CLOSE to their top-level windows) and
+    // kills them (SIGKILL; the job terminated) after graceMs. Asks nothing and returns false when already
+    // stopping, or when the program has ended and left no running process in its group.
     bool stop(int graceMs);
     // For a launcher going away mid-stop: waits for the program at most for the rest of the grace
     // time, then kills the group at once. Never blocks longer than the grace time.
@@ -44,15 +46,16 @@ public:
     void reap();
 
 private:
-    Watch(ServerLauncher* launcher, qint64 pid, int pidfd);
+    struct System; // the platform's handles and notifier, defined in its own file
+    Watch(ServerLauncher* launcher, qint64 pid, std::unique_ptr<System> system);
     void readEnd();
     void graceOver();
-    void signalGroup(int signal);
+    // Asks the group to end, or (force) kills it.
+    void endGroup(bool force);
 
     ServerLauncher* m_launcher;
     qint64 m_pid;
-    int m_pidfd;
-    QSocketNotifier* m_notifier;
+    std::unique_ptr<System> m_system;
     QTimer m_grace;
     bool m_ended = false;
     bool m_reaped = false;

@@ -78,6 +78,12 @@ bool groupHasRunningMember(qint64 groupId)
 
 } // namespace
 
+struct ServerLauncher::Watch::System
+{
+    int pidfd;
+    QSocketNotifier notifier;
+};
+
 ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* launcher, const QString& program,
                                                             const QStringList& arguments)
 {
@@ -99,24 +105,25 @@ ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* laun
         waitpid(pid, nullptr, 0);
         return {nullptr, error, QString::fromLocal8Bit(strerror(error))};
     }
-    return {new Watch(launcher, pid, pidfd), 0, {}};
+    auto system = std::unique_ptr<System>(new System{pidfd, {pidfd, QSocketNotifier::Read}});
+    return {new Watch(launcher, pid, std::move(system)), 0, {}};
 }
 
-ServerLauncher::Watch::Watch(ServerLauncher* launcher, qint64 pid, int pidfd)
-    : m_launcher(launcher), m_pid(pid), m_pidfd(pidfd),
-      m_notifier(new QSocketNotifier(pidfd, QSocketNotifier::Read))
+ServerLauncher::Watch::Watch(ServerLauncher* launcher, qint64 pid, std::unique_ptr<System> system)
+    : m_launcher(launcher), m_pid(pid), m_system(std::move(system))
 {
     // The notifier fires only when the event loop dispatches, so the end is never reported inside the
     // start, and a nested loop that holds back user input still delivers it.
-    connect(m_notifier, &QSocketNotifier::activated, this, [this] { readEnd(); });
+    connect(&m_system->notifier, &QSocketNotifier::activated, this, [this] { readEnd(); });
     m_grace.setSingleShot(true);
     connect(&m_grace, &QTimer::timeout, this, [this] { graceOver(); });
 }
 
 ServerLauncher::Watch::~Watch()
 {
-    delete m_notifier;
-    close(m_pidfd); // stops watching only: the program runs on, and stays unreaped until we exit
+    const int pidfd = m_system->pidfd;
+    m_system.reset();
+    close(pidfd); // stops watching only: the program runs on, and stays unreaped until we exit
 }
 
 void ServerLauncher::Watch::readEnd()
@@ -126,13 +133,13 @@ void ServerLauncher::Watch::readEnd()
     // Not collected yet (WNOWAIT): its pid keeps the group id ours while the report's handler may still
     // stop the group, a child the program forked before it ended.
     do {
-        result = waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info,
+        result = waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_system->pidfd), &info,
                         WEXITED | WNOHANG | WNOWAIT);
     } while (result != 0 && errno == EINTR);
     if (result == 0 && info.si_pid == 0)
         return; // not ended after all; keep waiting
 
-    m_notifier->setEnabled(false);
+    m_system->notifier.setEnabled(false);
     m_ended = true;
     // A failed wait still ends the watch, reported as 0; a program ended by a signal as 128 + signal,
     // the way a shell reports it.
@@ -150,19 +157,20 @@ void ServerLauncher::Watch::reap()
     m_reaped = true;
     m_grace.stop();
     siginfo_t info{};
-    while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_pidfd), &info, WEXITED | WNOHANG) !=
-               0 &&
+    while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_system->pidfd), &info,
+                  WEXITED | WNOHANG) != 0 &&
            errno == EINTR) {
     }
 }
 
-void ServerLauncher::Watch::signalGroup(int signal)
+void ServerLauncher::Watch::endGroup(bool force)
 {
+    const int signal = force ? SIGKILL : SIGTERM;
     Q_ASSERT(!m_reaped);
     // The program itself through its pidfd, which names no other process whatever happens to its pid,
     // and in case it has left its group.
     if (!m_ended)
-        syscall(SYS_pidfd_send_signal, m_pidfd, signal, nullptr, 0);
+        syscall(SYS_pidfd_send_signal, m_system->pidfd, signal, nullptr, 0);
     // There is no pidfd for a group on this kernel generation, so the group goes by its id, which is the
     // program's pid. We alone can collect the program and have not yet: the pid stays allocated, no new
     // process gets it and no new group can take that id, so only members of the group we started are
@@ -176,7 +184,7 @@ bool ServerLauncher::Watch::stop(int graceMs)
         return false;
     if (m_ended && !groupHasRunningMember(m_pid))
         return false;
-    signalGroup(SIGTERM);
+    endGroup(false);
     m_grace.start(graceMs);
     return true;
 }
@@ -185,7 +193,7 @@ void ServerLauncher::Watch::graceOver()
 {
     if (m_reaped)
         return;
-    signalGroup(SIGKILL);
+    endGroup(true);
     // Unended: its report comes later and collects it then.
     if (m_ended)
         m_launcher->stopFinished(this);
@@ -196,12 +204,12 @@ void ServerLauncher::Watch::finishStopNow()
     if (!stopping() || m_reaped)
         return;
     const QDeadlineTimer deadline(m_grace.remainingTime());
-    pollfd end{m_pidfd, POLLIN, 0};
+    pollfd end{m_system->pidfd, POLLIN, 0};
     while (!m_ended && !deadline.hasExpired()) {
         const int waited = poll(&end, 1, static_cast<int>(deadline.remainingTime()));
         if (waited > 0 || (waited < 0 && errno != EINTR))
             break;
     }
     m_grace.stop();
-    signalGroup(SIGKILL);
+    endGroup(true);
 }

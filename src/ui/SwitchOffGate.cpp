@@ -11,7 +11,7 @@ SwitchOffGate::SwitchOffGate(QWidget& window, QPushButton& toggle, QWidget& log)
 
 bool SwitchOffGate::passes(QObject* receiver, QEvent* event) const
 {
-    if (!supportOn() || !belongsToWindow(receiver))
+    if (!supportOn())
         return false;
     switch (event->type()) {
     case QEvent::MouseButtonPress:
@@ -31,16 +31,19 @@ bool SwitchOffGate::supportOn() const
     return m_toggle.property("tag").toInt() == 1 && m_toggle.isEnabled();
 }
 
-bool SwitchOffGate::belongsToWindow(QObject* receiver) const
+bool SwitchOffGate::guards(QObject* receiver) const
 {
-    if (receiver == m_window.windowHandle())
-        return true;
+    if (receiver->isWindowType())
+        return receiver == m_window.windowHandle();
     auto* widget = qobject_cast<QWidget*>(receiver);
-    return widget && widget->window() == &m_window;
+    // Input for neither a window nor a widget (a shortcut's own object) waits, as it always did.
+    return !widget || widget->window() == &m_window;
 }
 
 bool SwitchOffGate::isToggleClick(QObject* receiver, QEvent* event) const
 {
+    if (static_cast<QMouseEvent*>(event)->button() != Qt::LeftButton)
+        return false;
     if (receiver->isWidgetType())
         return receiver == &m_toggle;
     // On its way to the window: where it lands decides.

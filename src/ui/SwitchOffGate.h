@@ -5,9 +5,9 @@
 class QPushButton;
 class QWidget;
 
-// While the answer poll waits, the user's switch-off on the main window goes through at once (a click,
-// Enter, or Space on the toggle while support is on; "Vypnout podporu" has no mnemonic); every other
-// input waits for the poll's end.
+// While the answer poll waits, the user's switch-off on the main window goes through at once (a left
+// click, Enter, or Space on the toggle while support is on; "Vypnout podporu" has no mnemonic); every
+// other input to the main window waits for the poll's end. Boxes above it answer at once.
 class SwitchOffGate : public ExchangeInputGate
 {
 public:
@@ -15,12 +15,12 @@ public:
 
 protected:
     bool passes(QObject* receiver, QEvent* event) const override;
+    bool guards(QObject* receiver) const override;
 
 private:
     bool supportOn() const;
     bool isToggleClick(QObject* receiver, QEvent* event) const;
     bool isToggleKey(QObject* receiver, QEvent* event) const;
-    bool belongsToWindow(QObject* receiver) const;
 
     QWidget& m_window;
     QPushButton& m_toggle;

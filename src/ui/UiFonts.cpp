@@ -26,9 +26,23 @@ QString standIn()
     return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
-QString registerFamily(const QStringList& files)
+// The first of the system's own families that is installed, else the stand-in.
+QString systemFamily(const QStringList& names)
+{
+    const QStringList installed = QFontDatabase::families();
+    for (const QString& name : names) {
+        if (installed.contains(name, Qt::CaseInsensitive))
+            return name;
+    }
+    return standIn();
+}
+
+// systemNames: the face as the system itself may have it; files: the clones this platform registers.
+QString faceFamily(const QStringList& systemNames, const QStringList& files)
 {
     const QString fontFolder = uiFontFolder();
+    if (fontFolder.isEmpty())
+        return systemFamily(systemNames);
     QString family;
     for (const QString& file : files) {
         if (!QFile::exists(fontFolder + file))
@@ -43,9 +57,12 @@ QString registerFamily(const QStringList& files)
 
 const Families& families()
 {
+    // Windows draws MS Sans Serif, a bitmap face, through its TrueType successor where it must.
     static const Families registered{
-        registerFamily({QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}),
-        registerFamily({QStringLiteral("ms_sans_serif.ttf")}),
+        faceFamily({QStringLiteral("Tahoma")},
+                   {QStringLiteral("tahoma.ttf"), QStringLiteral("tahomabd.ttf")}),
+        faceFamily({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif")},
+                   {QStringLiteral("ms_sans_serif.ttf")}),
     };
     return registered;
 }

@@ -2,16 +2,17 @@
 
 #include <QFont>
 
-// The two faces the windows are designed for. Free clones of both, with Czech diacritics, are
-// registered from the system's wine font folder when it is there; otherwise the nearest installed
-// sans serif stands in at the same pixel heights.
+// The two faces the windows are designed for. Windows has both. On Linux free clones of both, with Czech
+// diacritics, are registered from the system's wine font folder when it is there. Otherwise the nearest
+// installed sans serif stands in at the same pixel heights.
 enum class UiFace
 {
     Tahoma,
     MsSansSerif
 };
 
-// Where this platform keeps the clones, with a trailing "/"; defined in the platform's own file.
+// Where this platform keeps the clones to register, with a trailing "/"; empty where the faces are the
+// system's own and nothing is registered (Windows). Defined in the platform's own file.
 QString uiFontFolder();
 
 // Registers the clones once; later calls return at once. Needs a QGuiApplication.

@@ -19,12 +19,10 @@ private slots:
         QTest::newRow("one too long") << QString(MaxConnectionIdLength + 1, QLatin1Char('x')) << false;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("html page") << "<!DOCTYPE html><p>x" << false;
-        QTest::newRow("line feed") << "A17\n" << false;
-        QTest::newRow("carriage return") << "A\r17" << false;
-        QTest::newRow("NUL") << QString(QStringLiteral("A17") + QChar(0)) << false;
-        QTest::newRow("C1 control") << QString(QStringLiteral("A") + QChar(0x85)) << false;
-        QTest::newRow("line separator")
-            << QString(QStringLiteral("A") + QChar(0x2028) + QStringLiteral("17")) << false;
+        // Taken whole: what a helpdesk script ends its answer with belongs to the ID.
+        QTest::newRow("trailing line break") << "A17\r\n" << true;
+        QTest::newRow("trailing blanks") << "A17  " << true;
+        QTest::newRow("NUL") << QString(QStringLiteral("A17") + QChar(0)) << true;
     }
 
     void connectionIds()
@@ -32,6 +30,27 @@ private slots:
         QFETCH(QString, reply);
         QFETCH(bool, isId);
         QCOMPARE(isConnectionId(reply), isId);
+    }
+
+    void visibleIds_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("plain") << "Novák 17 "
+                               << "Novák 17 ";
+        QTest::newRow("forged log line") << "A17\r\n10:00:00: Vypnuto"
+                                         << "A17\\x0D\\x0A10:00:00: Vypnuto";
+        QTest::newRow("NUL and DEL") << QString(QStringLiteral("A") + QChar(0) + QChar(0x7F))
+                                     << "A\\x00\\x7F";
+        QTest::newRow("C1 control") << QString(QStringLiteral("A") + QChar(0x85)) << "A\\x85";
+        QTest::newRow("line separator") << QString(QStringLiteral("A") + QChar(0x2028)) << "A\\u2028";
+    }
+
+    void visibleIds()
+    {
+        QFETCH(QString, id);
+        QFETCH(QString, shown);
+        QCOMPARE(visibleConnectionId(id), shown);
     }
 
     void operatorAnswers_data()

@@ -3,9 +3,11 @@
 #include "FakeIdentitySystem.h"
 #include "RecordingPresentation.h"
 #include "ScriptedDialogs.h"
+#include "StandInExit.h"
 #include "SupportRig.h"
 #include "TestHttpServer.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -14,8 +16,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
-
-#include <csignal>
+#include <QThread>
 
 namespace MC = MessageCatalogue;
 
@@ -108,9 +109,9 @@ struct Rig
         auto identity = std::make_unique<FakeIdentitySystem>();
         identity->name = "ws-01";
         identity->resolved.addresses = {{10, 0, 0, 5}};
-        identity->user = {QStringLiteral("Jan Novák,,,"), QStringLiteral("jan")};
-        identity->prettyName = QStringLiteral("Debian GNU/Linux 12 (bookworm)");
-        identity->release = QStringLiteral("6.1.0-18-amd64");
+        identity->registered = {QStringLiteral("Jan Novák"), {}};
+        identity->version = {QStringLiteral("Debian GNU/Linux 12 (bookworm)"), 6, 1,
+                             QStringLiteral("6.1.0-18-amd64")};
 
         SupportOptions options = rigOptions();
         options.launcherDirectory = launcherDirectory;
@@ -157,6 +158,31 @@ struct Rig
     }
 };
 
+// The helpdesk answers from a thread of its own while the test's thread is held, and comes back after.
+class ServedAside
+{
+public:
+    explicit ServedAside(TestHttpServer& server) : m_server(server)
+    {
+        m_thread.start();
+        server.moveToThread(&m_thread);
+    }
+    ~ServedAside()
+    {
+        QThread* home = QThread::currentThread();
+        QMetaObject::invokeMethod(
+            &m_server, [this, home] { m_server.moveToThread(home); }, Qt::BlockingQueuedConnection);
+        m_thread.quit();
+        m_thread.wait();
+    }
+    ServedAside(const ServedAside&) = delete;
+    ServedAside& operator=(const ServedAside&) = delete;
+
+private:
+    TestHttpServer& m_server;
+    QThread m_thread;
+};
+
 const QStringList SwitchedOnLines = {MC::LogRequestSending, MC::LogIdAssigned + "A17", MC::LogRequestSent,
                                      MC::LogWaiting};
 
@@ -174,6 +200,8 @@ private slots:
     void operatorAnswerWithControlCharactersIsNotActedOn();
     void rejectedSubmission_data();
     void rejectedSubmission();
+    void idIsTakenWhole_data();
+    void idIsTakenWhole();
     void unsentSubmissionShowsTheErrorThenSwitchesOff();
     void badServerSettingSendsNothing_data();
     void badServerSettingSendsNothing();
@@ -198,6 +226,8 @@ private slots:
     void attentionWhenTheOperatorActsOrSupportEnds();
     void stopServerSetting_data();
     void stopServerSetting();
+    void sessionEndWithdrawsWithoutAsking_data();
+    void sessionEndWithdrawsWithoutAsking();
     void forkedServerEndsWithSupport();
     void serverEndedByItselfIsNotSignalled();
 };
@@ -322,13 +352,8 @@ void SupportControllerTest::rejectedSubmission_data()
     QTest::newRow("server error page")
         << TestHttpResponse::html(500, "<!DOCTYPE html><html><body>Internal error</body></html>");
     QTest::newRow("page with a doctype inside") << TestHttpResponse::ok("A17\n<!DOCTYPE x>");
-    // Longer than any ID, or forging lines of the log: never shown, polled or withdrawn.
+    // Longer than any ID: never shown, polled or withdrawn.
     QTest::newRow("257 characters") << TestHttpResponse::ok(QByteArray(257, 'A'));
-    QTest::newRow("a line break") << TestHttpResponse::ok(
-        "A17\r\n10:00:00: Vzd\xE1len\xE1 podpora byla vypnuta");
-    QTest::newRow("a NUL") << TestHttpResponse::ok(QByteArray("A1\0"
-                                                              "7",
-                                                              4));
 }
 
 void SupportControllerTest::rejectedSubmission()
@@ -556,6 +581,47 @@ void SupportControllerTest::confirmationUrlCarriesTheIdEncoded()
              "/helpdesk/request_confirm.php?id=A%201%26b%3D2%23%F8");
     rig.logic().btnSpustitClick();
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A+1%26b%3D2%23%F8"});
+}
+
+void SupportControllerTest::idIsTakenWhole_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QByteArray>("query");
+    QTest::addColumn<QByteArray>("withdrawal");
+    QTest::newRow("line break at the end") << QByteArray("A17\r\n") << "A17\\x0D\\x0A"
+                                           << QByteArray("id=A17%0D%0A") << QByteArray("id=A17%0D%0A");
+    QTest::newRow("blanks at the end")
+        << QByteArray("A17  ") << "A17  " << QByteArray("id=A17%20%20") << QByteArray("id=A17++");
+    QTest::newRow("a forged log line")
+        << QByteArray("A17\n10:00:00: Vzd\xE1len\xE1 podpora byla vypnuta")
+        << "A17\\x0A10:00:00: Vzdálená podpora byla vypnuta"
+        << QByteArray("id=A17%0A10%3A00%3A00%3A%20Vzd%E1len%E1%20podpora%20byla%20vypnuta")
+        << QByteArray("id=A17%0A10%3A00%3A00%3A+Vzd%E1len%E1+podpora+byla+vypnuta");
+    QTest::newRow("a NUL") << QByteArray("A1\0"
+                                         "7",
+                                         4)
+                           << "A1\\x007" << QByteArray("id=A1%007") << QByteArray("id=A1%007");
+}
+
+// A helpdesk script that ends its answer with a line break still works: the ID goes back byte for byte,
+// and what it holds cannot start a line of the log.
+void SupportControllerTest::idIsTakenWhole()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, shown);
+    QFETCH(QByteArray, query);
+    QFETCH(QByteArray, withdrawal);
+    Rig rig;
+    rig.server.route(AddPath, TestHttpResponse::ok(reply));
+    rig.switchOnAndWait();
+    QVERIFY(rig.waitForPolls(1));
+
+    QCOMPARE(rig.window.id, shown);
+    QCOMPARE(rig.window.logTexts().value(1), MC::LogIdAssigned + shown);
+    QCOMPARE(rig.requestsTo(ConfirmPath).first().pathAndQuery(), "/helpdesk/request_confirm.php?" + query);
+    rig.logic().btnSpustitClick();
+    QCOMPARE(rig.withdrawnIds(), QByteArrayList{withdrawal});
 }
 
 void SupportControllerTest::durationCountsFromConsent()
@@ -795,12 +861,14 @@ void SupportControllerTest::stopServerSetting_data()
     QTest::addColumn<bool>("byClosing"); // the close question confirmed, else the button
     QTest::addColumn<QByteArray>("behaviour");
     QTest::addColumn<quint32>("exitCode");
-    QTest::newRow("switch-off ends it") << true << false << QByteArray() << quint32(128 + SIGTERM);
-    QTest::newRow("confirmed close ends it") << true << true << QByteArray() << quint32(128 + SIGTERM);
-    QTest::newRow("SIGTERM ignored: killed after the grace time")
-        << true << false << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << quint32(128 + SIGKILL);
-    QTest::newRow("closing, SIGTERM ignored: killed after the grace time")
-        << true << true << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << quint32(128 + SIGKILL);
+    const quint32 asked = standInAskedToEndExitCode();
+    const quint32 killed = standInKilledExitCode();
+    QTest::newRow("switch-off ends it") << true << false << QByteArray() << asked;
+    QTest::newRow("confirmed close ends it") << true << true << QByteArray() << asked;
+    QTest::newRow("request to end ignored: killed after the grace time")
+        << true << false << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << killed;
+    QTest::newRow("closing, request to end ignored: killed after the grace time")
+        << true << true << QByteArray("PENDRIX_STANDIN_IGNORE_TERM") << killed;
     // Ended later by the operator, never by a signal of ours.
     QTest::newRow("without it, outlives the switch-off") << false << false << QByteArray() << 0u;
     QTest::newRow("without it, outlives the close") << false << true << QByteArray() << 0u;
@@ -848,6 +916,75 @@ void SupportControllerTest::stopServerSetting()
     QCOMPARE(rig.window.journalOf("flag"), (QStringList{"1", "0"}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QTRY_VERIFY(!launcher.stopPending());
+}
+
+void SupportControllerTest::sessionEndWithdrawsWithoutAsking_data()
+{
+    QTest::addColumn<bool>("supportOn");
+    QTest::addColumn<bool>("serverRuns");
+    QTest::addColumn<bool>("stopServer");
+    QTest::addColumn<TestHttpResponse>("withdrawalReply");
+    QTest::addColumn<QByteArrayList>("withdrawn");
+    const TestHttpResponse answered = TestHttpResponse::ok({});
+    const QByteArrayList a17{"id=A17"};
+    QTest::newRow("support off") << false << false << false << answered << QByteArrayList{};
+    QTest::newRow("waiting for an operator") << true << false << false << answered << a17;
+    QTest::newRow("withdrawal never answered")
+        << true << false << false << TestHttpResponse::misbehaving(TestHttpResponse::Behaviour::Stall) << a17;
+    QTest::newRow("connected, STOP_SERVER=1: the server is ended") << true << true << true << answered << a17;
+    QTest::newRow("connected, STOP_SERVER=0: the server stays") << true << true << false << answered << a17;
+}
+
+// Logout or shutdown: nothing is asked or shown, the request is withdrawn within the bound, and the
+// remote-control server fares as a confirmed close leaves it.
+void SupportControllerTest::sessionEndWithdrawsWithoutAsking()
+{
+    QFETCH(bool, supportOn);
+    QFETCH(bool, serverRuns);
+    QFETCH(bool, stopServer);
+    QFETCH(TestHttpResponse, withdrawalReply);
+    QFETCH(QByteArrayList, withdrawn);
+    Rig rig({}, stopServer);
+    ServerLauncher& launcher = rig.components->remoteControl();
+    launcher.setStopGraceMs(StopGraceMs);
+    QList<quint32> ends;
+    connect(&launcher, &ServerLauncher::OnTerminate, this, [&](quint32 code) { ends.append(code); });
+    rig.server.route(DeletePath, withdrawalReply);
+    if (serverRuns)
+        rig.server.route(ConfirmPath,
+                         TestHttpResponse::ok(operatorAnswer("ok;" + rig.viewer.connectParameters())));
+    if (supportOn) {
+        rig.switchOnAndWait();
+        QVERIFY(rig.waitForPolls(1));
+    }
+    if (serverRuns)
+        QTRY_COMPARE(rig.viewer.sessionCount(), 1);
+    const int questions = rig.dialogs.questionCount();
+
+    QElapsedTimer took;
+    {
+        const ServedAside aside(rig.server);
+        took.start();
+        rig.logic().endSession();
+    }
+    QVERIFY2(took.elapsed() < 3000, QByteArray::number(took.elapsed()).constData());
+    QCOMPARE(rig.dialogs.questionCount(), questions);
+    QCOMPARE(rig.dialogs.errorTexts(), QStringList{});
+    QCOMPARE(rig.withdrawnIds(), withdrawn);
+    QVERIFY(!rig.components->answerPoll().isEnabled());
+    QVERIFY(!rig.components->durationClock().isEnabled());
+    if (serverRuns && stopServer) {
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 10000);
+        QCOMPARE(ends.first(), standInAskedToEndExitCode());
+    } else if (serverRuns) {
+        QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
+        QVERIFY(rig.viewer.sessionOpen(0));
+        rig.viewer.disconnectAll();
+        QTRY_COMPARE_WITH_TIMEOUT(ends.size(), 1, 10000);
+    }
+    // Support stays off: the server's end, a tick or the user's button starts nothing more.
+    rig.logic().Pocitadlo2Timer();
+    QCOMPARE(rig.withdrawnIds(), withdrawn);
 }
 
 void SupportControllerTest::forkedServerEndsWithSupport()

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QTimer>
 
 namespace MC = MessageCatalogue;
 
@@ -25,20 +26,20 @@ private slots:
     void clickDuringSubmissionIsHandledAfterIt();
     void switchOffDuringThePollIsNotOvertaken_data();
     void switchOffDuringThePollIsNotOvertaken();
+    void otherInputDuringThePollWaits();
 };
 
 namespace {
 
 // A real mouse click as the window system delivers it: queued, so an event loop that excludes
 // user input leaves it waiting.
-void queueWindowSystemClick(QWidget* widget)
+void queueWindowSystemClick(QWidget* widget, Qt::MouseButton button = Qt::LeftButton)
 {
     QWindow* window = widget->window()->windowHandle();
     const QPointF local = widget->mapTo(widget->window(), widget->rect().center());
     const QPointF global = widget->mapToGlobal(widget->rect().center());
-    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::LeftButton, Qt::LeftButton,
-                                             QEvent::MouseButtonPress);
-    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, Qt::LeftButton,
+    QWindowSystemInterface::handleMouseEvent(window, local, global, button, button, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent(window, local, global, Qt::NoButton, button,
                                              QEvent::MouseButtonRelease);
 }
 
@@ -173,6 +174,48 @@ void InputDuringExchangeTest::switchOffDuringThePollIsNotOvertaken()
     QCOMPARE(components.remoteControl().state(), ServerLauncher::State::Ready);
     QVERIFY(!viewer.hasPendingConnections());
     QCOMPARE(dialogs.questionCount(), 1);
+}
+
+// A right click on the toggle is no switch-off: it waits for the poll like any other input.
+void InputDuringExchangeTest::otherInputDuringThePollWaits()
+{
+    TestHttpServer server;
+    routeWaitingHelpdesk(server);
+    TformMain window;
+    ScriptedDialogs dialogs;
+    SupportComponents components(rigSettings(server.hostAndPort(), 50), window, dialogs, optionsFor(window));
+    window.setHandlers(&components.controller());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto* button = window.findChild<QPushButton*>(QStringLiteral("btnSpustit"));
+
+    bool flagWhileHeld = false;
+    int pollsWhileHeld = 0;
+    bool clicked = false;
+    bool released = false;
+    server.onRequest = [&](const TestHttpRequest& request) {
+        if (request.path() != HelpdeskPaths::Confirm || clicked)
+            return;
+        clicked = true;
+        server.holdAnswers(true);
+        queueWindowSystemClick(button, Qt::RightButton);
+        QTimer::singleShot(300, &server, [&] {
+            flagWhileHeld = window.supportFlag() == 1;
+            pollsWhileHeld = requestCountTo(server, HelpdeskPaths::Confirm);
+            server.holdAnswers(false);
+            server.releaseHeld();
+            released = true;
+        });
+    };
+    dialogs.answers = {true};
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTRY_VERIFY(released);
+    QVERIFY(flagWhileHeld);
+    // Had the click ended the poll, the next tick would have asked again meanwhile.
+    QCOMPARE(pollsWhileHeld, 1);
+    QVERIFY(QTest::qWaitFor([&] { return requestCountTo(server, HelpdeskPaths::Confirm) >= 3; }, 5000));
+    QCOMPARE(window.supportFlag(), 1);
+    QCOMPARE(requestCountTo(server, HelpdeskPaths::Delete), 0);
 }
 
 QTEST_MAIN(InputDuringExchangeTest)

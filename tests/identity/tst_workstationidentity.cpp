@@ -1,17 +1,18 @@
 #include "FakeIdentitySystem.h"
+#include "identity/IdentityRules.h"
 #include "identity/IdentitySystem.h"
+#include "identity/IdentityTexts.h"
 #include "identity/WorkstationIdentity.h"
 
-#include <QRegularExpression>
 #include <QTest>
 
 #include <cerrno>
-#include <netdb.h>
-#include <pwd.h>
-#include <sys/utsname.h>
-#include <unistd.h>
 
 namespace {
+
+// Resolver codes as the fake reports them; the identity only passes them on.
+constexpr int ResolverNoName = -2;
+constexpr int ResolverFailed = -4;
 
 IdentitySystem::IPv4 ip(const QString& dotted)
 {
@@ -46,16 +47,21 @@ class WorkstationIdentityTest : public QObject
 private slots:
     void init();
     void lookupKeepsAndReplacesValues();
+    void socketsThatDoNotStart();
+    void winsockErrorNames_data();
+    void winsockErrorNames();
     void addressChoice_data();
     void addressChoice();
     void hostNameLength_data();
     void hostNameLength();
     void errorTextFitsOneLogLine();
-    void owner_data();
-    void owner();
-    void osDescription_data();
-    void osDescription();
-    void thisMachine();
+    void registration();
+    void linuxOwner_data();
+    void linuxOwner();
+    void linuxOsDescription_data();
+    void linuxOsDescription();
+    void windowsOsDescription_data();
+    void windowsOsDescription();
 
 private:
     FakeIdentitySystem* m_fake = nullptr;
@@ -88,7 +94,7 @@ void WorkstationIdentityTest::lookupKeepsAndReplacesValues()
 
     // The name is found but does not resolve: the new name is kept, the error replaced.
     m_fake->hostNameError = 0;
-    m_fake->resolved = {EAI_NONAME, QStringLiteral("Name or service not known"), {}};
+    m_fake->resolved = {ResolverNoName, QStringLiteral("Name or service not known"), {}};
     QVERIFY(!m_identity->LocalAddressLookup());
     QCOMPARE(m_identity->hostName(), "ws-02");
     QCOMPARE(m_identity->addressText(), QString());
@@ -104,6 +110,54 @@ void WorkstationIdentityTest::lookupKeepsAndReplacesValues()
     QCOMPARE(m_identity->hostName(), "ws-03");
     QCOMPARE(m_identity->addressText(), "10.0.0.5");
     QCOMPARE(m_identity->lookupErrorText(), resolveError);
+}
+
+void WorkstationIdentityTest::socketsThatDoNotStart()
+{
+    m_fake->resolved = resolvedTo({"10.0.0.5"});
+    QVERIFY(m_identity->LocalAddressLookup());
+    QCOMPARE(m_fake->socketsRunning, 0);
+
+    // Nothing of the earlier lookup changes: the request sends its address again.
+    m_fake->socketsStart = false;
+    m_fake->name = "ws-02";
+    QVERIFY(!m_identity->LocalAddressLookup());
+    QCOMPARE(m_identity->lookupErrorText(), QStringLiteral("Winsock neodpovídá."));
+    QCOMPARE(m_identity->lookupErrorText(), MessageCatalogue::WinsockDown);
+    QCOMPARE(m_identity->addressText(), "10.0.0.5");
+    QCOMPARE(m_identity->hostName(), "ws-01");
+    QCOMPARE(m_fake->socketsRunning, 0);
+
+    // Every started lookup stops the sockets again, failed or not.
+    m_fake->socketsStart = true;
+    m_fake->hostNameError = EIO;
+    QVERIFY(!m_identity->LocalAddressLookup());
+    QCOMPARE(m_identity->addressText(), QString());
+    QCOMPARE(m_fake->socketsRunning, 0);
+    m_fake->hostNameError = 0;
+    m_fake->resolved = {ResolverNoName, QStringLiteral("no such host"), {}};
+    QVERIFY(!m_identity->LocalAddressLookup());
+    QCOMPARE(m_fake->socketsRunning, 0);
+}
+
+void WorkstationIdentityTest::winsockErrorNames_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("WSAEINPROGRESS") << 10036 << "WSAEInProgress";
+    QTest::newRow("WSAENETDOWN") << 10050 << "WSAENetDown";
+    QTest::newRow("WSANOTINITIALISED") << 10093 << "WSANotInitialised";
+    QTest::newRow("another code: the system's words")
+        << 10022 << "Název počítače nelze zjistit: system text 10022";
+}
+
+void WorkstationIdentityTest::winsockErrorNames()
+{
+    QFETCH(int, error);
+    QFETCH(QString, expected);
+    m_fake->hostNameError = error;
+    QVERIFY(!m_identity->LocalAddressLookup());
+    QCOMPARE(m_identity->lookupErrorText(), expected);
 }
 
 void WorkstationIdentityTest::addressChoice_data()
@@ -169,12 +223,22 @@ void WorkstationIdentityTest::hostNameLength()
 void WorkstationIdentityTest::errorTextFitsOneLogLine()
 {
     m_fake->name = "ws\r\n12:00:00 forged line";
-    m_fake->resolved = {EAI_FAIL, QStringLiteral("broken\nresolver"), {}};
+    m_fake->resolved = {ResolverFailed, QStringLiteral("broken\nresolver"), {}};
     QVERIFY(!m_identity->LocalAddressLookup());
     QVERIFY2(isOneLogLine(m_identity->lookupErrorText()), qPrintable(m_identity->lookupErrorText()));
 }
 
-void WorkstationIdentityTest::owner_data()
+void WorkstationIdentityTest::registration()
+{
+    m_fake->registered = {QStringLiteral("Jan Novák"), QStringLiteral("Novák & syn, s.r.o.")};
+    QCOMPARE(m_identity->registeredOwner(), "Jan Novák");
+    QCOMPARE(m_identity->registeredOrganization(), "Novák & syn, s.r.o.");
+    m_fake->registered = {};
+    QCOMPARE(m_identity->registeredOwner(), QString());
+    QCOMPARE(m_identity->registeredOrganization(), QString());
+}
+
+void WorkstationIdentityTest::linuxOwner_data()
 {
     QTest::addColumn<QString>("gecos");
     QTest::addColumn<QString>("login");
@@ -197,17 +261,15 @@ void WorkstationIdentityTest::owner_data()
                                 << "";
 }
 
-void WorkstationIdentityTest::owner()
+void WorkstationIdentityTest::linuxOwner()
 {
     QFETCH(QString, gecos);
     QFETCH(QString, login);
     QFETCH(QString, expected);
-    m_fake->user = {gecos, login};
-    QCOMPARE(m_identity->registeredOwner(), expected);
-    QCOMPARE(m_identity->registeredOrganization(), QString());
+    QCOMPARE(ownerFromAccount(gecos, login), expected);
 }
 
-void WorkstationIdentityTest::osDescription_data()
+void WorkstationIdentityTest::linuxOsDescription_data()
 {
     QTest::addColumn<QString>("prettyName");
     QTest::addColumn<QString>("release");
@@ -230,41 +292,54 @@ void WorkstationIdentityTest::osDescription_data()
                                    << ", verze 0.0 ()";
 }
 
-void WorkstationIdentityTest::osDescription()
+void WorkstationIdentityTest::linuxOsDescription()
 {
     QFETCH(QString, prettyName);
     QFETCH(QString, release);
     QFETCH(QString, expected);
-    m_fake->prettyName = prettyName;
-    m_fake->release = release;
+    m_fake->version = osVersionFromRelease(prettyName, release);
     QCOMPARE(m_identity->OsDescription(), expected);
 }
 
-void WorkstationIdentityTest::thisMachine()
+void WorkstationIdentityTest::windowsOsDescription_data()
 {
-    WorkstationIdentity identity;
-    if (identity.LocalAddressLookup()) {
-        static const QRegularExpression dotted(
-            QStringLiteral("^(\\d{1,3})\\.\\d{1,3}\\.\\d{1,3}\\.\\d{1,3}$"));
-        const QRegularExpressionMatch match = dotted.match(identity.addressText());
-        QVERIFY2(match.hasMatch() && match.captured(1) != "127", qPrintable(identity.addressText()));
-        QVERIFY(!identity.hostName().isEmpty());
-    } else {
-        QVERIFY(identity.addressText().isEmpty());
-        QVERIFY(!identity.lookupErrorText().isEmpty());
-        qInfo("lookup failed here: %s", qPrintable(identity.lookupErrorText()));
-    }
+    QTest::addColumn<QString>("productName");
+    QTest::addColumn<uint>("major");
+    QTest::addColumn<uint>("minor");
+    QTest::addColumn<uint>("build");
+    QTest::addColumn<QString>("servicePack");
+    QTest::addColumn<QString>("expected");
 
-    utsname names{};
-    QCOMPARE(uname(&names), 0);
-    const QString release = QString::fromLocal8Bit(names.release);
-    const QString description = identity.OsDescription();
-    static const QRegularExpression form(QStringLiteral("^.*, verze \\d+\\.\\d+ \\((.*)\\)$"));
-    const QRegularExpressionMatch match = form.match(description);
-    QVERIFY2(match.hasMatch() && match.captured(1) == release, qPrintable(description));
+    QTest::newRow("XP with a service pack") << "Microsoft Windows XP" << 5u << 1u << 2600u << "Service Pack 2"
+                                            << "Microsoft Windows XP, verze 5.1 (Service Pack 2)";
+    QTest::newRow("no service pack") << "Microsoft Windows XP" << 5u << 1u << 2600u << ""
+                                     << "Microsoft Windows XP, verze 5.1 ()";
+    QTest::newRow("Windows 10") << "Windows 10 Pro" << 10u << 0u << 19045u << ""
+                                << "Windows 10 Pro, verze 10.0 ()";
+    QTest::newRow("Windows 11 recorded as 10") << "Windows 10 Pro" << 10u << 0u << 22631u << ""
+                                               << "Windows 11 Pro, verze 10.0 ()";
+    QTest::newRow("first Windows 11 build") << "Windows 10 Enterprise" << 10u << 0u << 22000u << ""
+                                            << "Windows 11 Enterprise, verze 10.0 ()";
+    QTest::newRow("Windows 11 named right") << "Windows 11 Home" << 10u << 0u << 26100u << ""
+                                            << "Windows 11 Home, verze 10.0 ()";
+    QTest::newRow("a server is left alone") << "Windows Server 2022 Standard" << 10u << 0u << 20348u << ""
+                                            << "Windows Server 2022 Standard, verze 10.0 ()";
+    QTest::newRow("no product name") << "" << 10u << 0u << 22631u << ""
+                                     << ", verze 10.0 ()";
+    QTest::newRow("query failed") << "" << 0u << 0u << 0u << ""
+                                  << ", verze 0.0 ()";
+}
 
-    if (getpwuid(getuid()) != nullptr)
-        QVERIFY(!identity.registeredOwner().isEmpty());
+void WorkstationIdentityTest::windowsOsDescription()
+{
+    QFETCH(QString, productName);
+    QFETCH(uint, major);
+    QFETCH(uint, minor);
+    QFETCH(uint, build);
+    QFETCH(QString, servicePack);
+    QFETCH(QString, expected);
+    m_fake->version = windowsOsVersion(productName, major, minor, build, servicePack);
+    QCOMPARE(m_identity->OsDescription(), expected);
 }
 
 QTEST_GUILESS_MAIN(WorkstationIdentityTest)

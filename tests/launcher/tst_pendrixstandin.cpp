@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -93,8 +94,10 @@ void PendrixStandInTest::connectsAndStaysUntilPeerCloses()
         QVERIFY(peer->waitForReadyRead(10000));
     const QJsonObject report = QJsonDocument::fromJson(peer->readLine()).object();
     QCOMPARE(report.value("pid").toInteger(), standIn.processId());
+    // The program's path as the system passed it: with backslashes on Windows.
     QCOMPARE(report.value("argv").toArray(),
-             QJsonArray::fromStringList({standInPath(), "-sc", "-connect", target, "-run"}));
+             QJsonArray::fromStringList(
+                 {QDir::toNativeSeparators(standInPath()), "-sc", "-connect", target, "-run"}));
 
     // It stays as long as the connection does.
     QVERIFY(!standIn.waitForFinished(200));

@@ -12,14 +12,22 @@
 class FakeIdentitySystem : public IdentitySystem
 {
 public:
+    bool socketsStart = true;
+    int socketsRunning = 0; // starts not yet followed by a stop
     QByteArray name = "ws-01";
     int hostNameError = 0;
     ResolveResult resolved;
     std::optional<IPv4> interfaceAddress;
-    UserAccount user;
-    QString prettyName;
-    QString release;
+    Registration registered;
+    OsVersion version;
 
+    bool startSockets() override
+    {
+        if (socketsStart)
+            ++socketsRunning;
+        return socketsStart;
+    }
+    void stopSockets() override { --socketsRunning; }
     HostNameResult hostName(int bufferSize) const override
     {
         if (hostNameError != 0)
@@ -30,8 +38,7 @@ public:
     }
     ResolveResult resolveIPv4(const QByteArray&) const override { return resolved; }
     std::optional<IPv4> firstInterfaceIPv4() const override { return interfaceAddress; }
-    UserAccount currentUser() const override { return user; }
-    QString osPrettyName() const override { return prettyName; }
-    QString kernelRelease() const override { return release; }
+    Registration registration() const override { return registered; }
+    OsVersion osVersion() const override { return version; }
     QString errorText(int error) const override { return QStringLiteral("system text %1").arg(error); }
 };

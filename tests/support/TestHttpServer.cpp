@@ -1,12 +1,12 @@
 #include "TestHttpServer.h"
 
+#include "AbortiveClose.h"
+
 #include <QHostAddress>
 #include <QSslServer>
 #include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
-
-#include <sys/socket.h>
 
 namespace {
 
@@ -278,9 +278,6 @@ void TestHttpServer::drip(QTcpSocket* socket, int everyMs)
 
 void TestHttpServer::reset(QTcpSocket* socket)
 {
-    // A zero linger time makes the close send RST instead of FIN.
-    const linger noLinger{1, 0};
-    ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &noLinger,
-                 sizeof noLinger);
+    setAbortiveClose(socket->socketDescriptor());
     socket->abort();
 }

@@ -8,6 +8,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QFile>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -52,8 +53,15 @@ protected:
     }
 };
 
-bool wineFontsPresent()
+// Both designed faces can be had: as the system's own (Windows), or as the clones registered from the wine
+// font folder (Linux).
+bool designFacesPresent()
 {
+    if (uiFontFolder().isEmpty()) {
+        const QStringList installed = QFontDatabase::families();
+        return installed.contains(QStringLiteral("Tahoma")) &&
+               installed.contains(QStringLiteral("MS Sans Serif"));
+    }
     return QFile::exists(uiFontFolder() + QStringLiteral("tahoma.ttf")) &&
            QFile::exists(uiFontFolder() + QStringLiteral("ms_sans_serif.ttf"));
 }
@@ -170,7 +178,7 @@ void TformMainTest::controls()
     QVERIFY(control->height() >= metrics.height());
     QCOMPARE(control->height(), uiLineHeight(control->font()));
     // With the metric-compatible clones the texts come out as large as they were designed.
-    if (!wineFontsPresent())
+    if (!designFacesPresent())
         return;
     QCOMPARE(control->height(), designed.height());
     QVERIFY2(qAbs(control->width() - designed.width()) <= 3,
@@ -192,7 +200,7 @@ void TformMainTest::windowFrameFontsAndFocus()
     QCOMPARE(window.windowIcon().availableSizes().value(0), QSize(32, 32));
     QCOMPARE(window.font().pixelSize(), 11);
     QCOMPARE(QFontInfo(window.font()).family(), uiFontFamily(UiFace::MsSansSerif));
-    if (wineFontsPresent()) {
+    if (designFacesPresent()) {
         QCOMPARE(uiFontFamily(UiFace::Tahoma), QStringLiteral("Tahoma"));
         QCOMPARE(uiFontFamily(UiFace::MsSansSerif), QStringLiteral("MS Sans Serif"));
     }

@@ -247,4 +247,4 @@ void TestProgramStart::otherUserHasItsOwnInstance()
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)
-#include "tst_programstart.moc"
+#include "tst_programstart_linux.moc"

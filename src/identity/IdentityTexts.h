@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QString>
+
+// The catalogue's texts that the identity produces itself, kept here so that this folder needs nothing
+// from the logic above it; control/MessageCatalogue.h includes them into its namespace and checks.
+namespace MessageCatalogue {
+
+inline const QString WinsockDown = QStringLiteral("Winsock neodpovídá.");
+
+} // namespace MessageCatalogue

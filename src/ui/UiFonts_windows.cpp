@@ -1,0 +1,7 @@
+#include "UiFonts.h"
+
+QString uiFontFolder()
+{
+    // Tahoma and MS Sans Serif come with Windows: nothing to register.
+    return {};
+}

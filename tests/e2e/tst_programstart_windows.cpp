@@ -1,0 +1,250 @@
+// The real telvora.exe started as a process, offscreen, against a helpdesk server on loopback: the command
+// line, the INI beside the executable whatever the working folder, and one instance per user and session.
+// The web prefix of the first request tells which INI the program read.
+
+#include "TestHttpServer.h"
+#include "ui/SingleInstance.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <memory>
+
+namespace {
+
+const QString BuiltProgram = QStringLiteral(TELVORA_EXECUTABLE);
+
+QByteArray iniFor(const TestHttpServer& server, const QByteArray& prefix)
+{
+    return "[CONNECTION]\r\nSERVER=" + server.hostAndPort().toLatin1() + "\r\nWEB_PREFIX=" + prefix +
+           "\r\n[TIMER]\r\nOPERATORS=0\r\nCONNECT=0\r\n";
+}
+
+bool writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+// A copy of the program in <folder>\opt with its INI, whose prefix is "/opt/".
+struct Installation
+{
+    QTemporaryDir folder;
+
+    explicit Installation(const TestHttpServer& server)
+    {
+        QDir(folder.path()).mkpath(QStringLiteral("opt"));
+        QFile::copy(BuiltProgram, program());
+        writeFile(folder.filePath(QStringLiteral("opt/telvora.ini")), iniFor(server, "/opt/"));
+    }
+    QString program() const { return folder.filePath(QStringLiteral("opt/telvora.exe")); }
+};
+
+// The started programs of one test, ended when it ends.
+class Programs
+{
+public:
+    ~Programs()
+    {
+        for (const auto& process : m_processes) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    QProcess* start(const QString& program, const QStringList& arguments = {},
+                    const QString& workingFolder = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        auto process = std::make_unique<QProcess>();
+        process->setProcessEnvironment(environment);
+        if (!workingFolder.isEmpty())
+            process->setWorkingDirectory(workingFolder);
+        process->start(program, arguments);
+        process->waitForStarted(10000);
+        m_processes.push_back(std::move(process));
+        return m_processes.back().get();
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+QString currentUserSid()
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return {};
+    DWORD size = 0;
+    GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<BYTE> buffer(size);
+    QString text;
+    wchar_t* sid = nullptr;
+    if (GetTokenInformation(token, TokenUser, buffer.data(), size, &size) &&
+        ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, &sid)) {
+        text = QString::fromWCharArray(sid);
+        LocalFree(sid);
+    }
+    CloseHandle(token);
+    return text;
+}
+
+// The accounts the pipe's access list lets in, as SID texts.
+QStringList pipeAccess(const QString& name)
+{
+    const QString path = QStringLiteral("\\\\.\\pipe\\") + name;
+    const HANDLE pipe = CreateFileW(reinterpret_cast<const wchar_t*>(path.utf16()), READ_CONTROL, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (pipe == INVALID_HANDLE_VALUE)
+        return {QStringLiteral("cannot open: %1").arg(GetLastError())};
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    QStringList accounts;
+    if (GetSecurityInfo(pipe, SE_KERNEL_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &dacl, nullptr,
+                        &descriptor) == ERROR_SUCCESS &&
+        dacl != nullptr) {
+        for (DWORD i = 0; i < dacl->AceCount; ++i) {
+            void* ace = nullptr;
+            if (!GetAce(dacl, i, &ace) || static_cast<ACE_HEADER*>(ace)->AceType != ACCESS_ALLOWED_ACE_TYPE)
+                continue;
+            wchar_t* sid = nullptr;
+            if (ConvertSidToStringSidW(&static_cast<ACCESS_ALLOWED_ACE*>(ace)->SidStart, &sid)) {
+                accounts.append(QString::fromWCharArray(sid));
+                LocalFree(sid);
+            }
+        }
+    } else {
+        accounts.append(QStringLiteral("no access list"));
+    }
+    LocalFree(descriptor);
+    CloseHandle(pipe);
+    return accounts;
+}
+
+} // namespace
+
+class TestProgramStart : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commandLine_data();
+    void commandLine();
+    void iniBesideTheProgram();
+    void secondStartHandsOverToTheFirst();
+    void killedInstanceDoesNotBlockTheNext();
+    void onlyThisUserMayConnect();
+};
+
+void TestProgramStart::commandLine_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QStringList>("expected"); // lines of the output, %1 the program's folder
+    const QStringList version{QStringLiteral("telvora " TELVORA_VERSION)};
+    const QStringList help{QStringLiteral("Použití: telvora [--help | --version]"),
+                           QStringLiteral("Nastavení:                %1\\telvora.ini"),
+                           QStringLiteral("Server vzdálené správy:   %1\\Pendrix.dll")};
+    QTest::newRow("--version") << "--version" << version;
+    QTest::newRow("--help") << "--help" << help;
+}
+
+void TestProgramStart::commandLine()
+{
+    QFETCH(QString, argument);
+    QFETCH(QStringList, expected);
+    QTemporaryDir folder;
+    QVERIFY(QFile::copy(BuiltProgram, folder.filePath(QStringLiteral("telvora.exe"))));
+
+    QProcess process;
+    process.start(folder.filePath(QStringLiteral("telvora.exe")), {argument});
+    QVERIFY(process.waitForFinished(20000));
+    QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process.exitCode(), 0);
+    const QString output = QString::fromLocal8Bit(process.readAllStandardOutput());
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    for (QString line : expected) {
+        line.replace(QStringLiteral("%1"), QDir::toNativeSeparators(folder.path()));
+        QVERIFY2(lines.contains(line) || lines.contains(line + QLatin1Char('\r')), qPrintable(output));
+    }
+}
+
+void TestProgramStart::iniBesideTheProgram()
+{
+    // telvora.exe reads telvora.ini beside it, not the one in the folder it was started from.
+    TestHttpServer server;
+    Installation installation(server);
+    const QDir top(installation.folder.path());
+    QVERIFY(top.mkpath(QStringLiteral("work")));
+    QVERIFY(writeFile(top.filePath(QStringLiteral("work/telvora.ini")), iniFor(server, "/work/")));
+
+    Programs programs;
+    QProcess* started = programs.start(installation.program(), {}, top.filePath(QStringLiteral("work")));
+    QVERIFY2(server.waitForRequests(1, 30000), qPrintable(started->readAllStandardError()));
+    QCOMPARE(server.lastRequest().path(), QByteArray("/opt/active_ops.php"));
+    QCOMPARE(started->state(), QProcess::Running);
+}
+
+void TestProgramStart::secondStartHandsOverToTheFirst()
+{
+    TestHttpServer server;
+    Installation installation(server);
+    Programs programs;
+    QProcess* first = programs.start(installation.program());
+    QVERIFY2(server.waitForRequests(1, 30000), qPrintable(first->readAllStandardError()));
+
+    QProcess* second = programs.start(installation.program());
+    QVERIFY(second->waitForFinished(30000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+}
+
+void TestProgramStart::killedInstanceDoesNotBlockTheNext()
+{
+    TestHttpServer server;
+    Installation installation(server);
+    Programs programs;
+    QProcess* killed = programs.start(installation.program());
+    QVERIFY(server.waitForRequests(1, 30000));
+    killed->kill();
+    QVERIFY(killed->waitForFinished(10000));
+
+    // Nothing of the killed one is left to stand in the way.
+    QProcess* next = programs.start(installation.program());
+    QVERIFY2(server.waitForRequests(2, 30000), qPrintable(next->readAllStandardError()));
+    QCOMPARE(next->state(), QProcess::Running);
+    QProcess* third = programs.start(installation.program());
+    QVERIFY(third->waitForFinished(30000));
+    QCOMPARE(third->exitCode(), 0);
+    QCOMPARE(server.requestCount(), 2);
+}
+
+void TestProgramStart::onlyThisUserMayConnect()
+{
+    TestHttpServer server;
+    Installation installation(server);
+    Programs programs;
+    QProcess* first = programs.start(installation.program());
+    QVERIFY2(server.waitForRequests(1, 30000), qPrintable(first->readAllStandardError()));
+
+    const QString name = SingleInstance::socketPathForUser();
+    const QString sid = currentUserSid();
+    QVERIFY(!sid.isEmpty());
+    DWORD session = 0;
+    QVERIFY(ProcessIdToSessionId(GetCurrentProcessId(), &session));
+    QCOMPARE(name, QStringLiteral("telvora-%1-%2").arg(sid).arg(session));
+    QCOMPARE(pipeAccess(name), QStringList{sid});
+}
+
+QTEST_GUILESS_MAIN(TestProgramStart)
+#include "tst_programstart_windows.moc"
