@@ -29,8 +29,10 @@ private slots:
                  qPrintable(QStringLiteral("sizes: %1").arg(QDebug::toString(icon.availableSizes()))));
         const QImage drawn(QStringLiteral(TELVORA_ICON_THEME "/%1x%1/apps/cz.telvora.Telvora.png").arg(size));
         QVERIFY(!drawn.isNull());
-        QCOMPARE(icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32),
-                 drawn.convertToFormat(QImage::Format_ARGB32));
+        // Compared premultiplied, as an icon handle holds its colours: the straight colour of a
+        // half-transparent edge pixel does not survive the way through the handle unrounded.
+        QCOMPARE(icon.pixmap(size, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                 drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
     void theWindowsCarryIt()
