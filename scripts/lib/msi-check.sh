@@ -197,6 +197,11 @@ product_icon=$(wine reg query "HKLM\\Software\\Classes\\Installer\\Products\\$(p
   tr -d '\r' | sed -n 's/.*ProductIcon    REG_SZ    //p')
 [ "$product_icon" = "C:\\windows\\Installer\\$product_code\\telvora.ico" ] || fail "the product's icon: $product_icon"
 [ -f "$drive_c/windows/Installer/$product_code/telvora.ico" ] || fail "the product's icon file is missing"
+# The program names the files it uses: its INI and the remote-control server, both beside it.
+help=$(wine "C:\\Program Files\\Telvora\\telvora.exe" --help 2>/dev/null | tr -d '\r')
+for path in 'C:\Program Files\Telvora\telvora.ini' 'C:\Program Files\Telvora\Pendrix.dll'; do
+  [[ $'\n'"$help"$'\n' == *" $path"$'\n'* ]] || fail "telvora.exe --help does not name $path: $help"
+done
 program_asks /installed/
 echo "   installed; the program asked 127.0.0.1:$port for /installed/active_ops.php"
 
