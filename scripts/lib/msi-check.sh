@@ -8,7 +8,7 @@
 #    program, and replaces the program;
 #  - the uninstall leaves no file, shortcut or registry key of ours, only the administrator's Pendrix.dll;
 #  - an install without properties gives the INI every key commented; an older package refuses to replace
-#    a newer one.
+#    a newer one; an INI placed before the first install is kept as it is, and removed with the package.
 # Nothing leaves WORK: the prefix is there, and Wine's menu builder, which would copy the shortcut and its
 # icon into the desktop's menus of the user running the check, is switched off.
 set -euo pipefail
@@ -256,5 +256,16 @@ wine reg query "$newer_key" >/dev/null 2>&1 || fail "the refused downgrade remov
 msiexec /x "$newer_msi"
 [ "$status" = 0 ] || fail "the uninstall ended with $status"
 [ ! -e "$folder" ] || fail "$folder is left after the uninstall"
+
+step "an INI placed before the first install: kept as it is, SERVER given or not; the uninstall removes it"
+mkdir -p "$folder"
+printf '[CONNECTION]\r\nSERVER=placed.example.cz\r\n' >"$ini"
+cp "$ini" "$work/placed.ini"
+msiexec /i "$msi" SERVER=other.example.cz WEB_PREFIX=/other/
+[ "$status" = 0 ] || fail "the install ended with $status"
+cmp -s "$ini" "$work/placed.ini" || fail "the install changed the INI placed before it: $(cat "$ini")"
+msiexec /x "$msi"
+[ "$status" = 0 ] || fail "the uninstall ended with $status"
+[ ! -e "$folder" ] || fail "left after the uninstall: $(cd "$folder" && find . | tr '\n' ' ')"
 
 step "msi-check: passed"
