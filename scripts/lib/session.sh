@@ -7,6 +7,8 @@ bin=$root/build/bin
 # use_windows_build switches Telvora (not the development server, a Linux tool) to the Windows build under Wine.
 windows=0
 windows_bin=$root/build-windows/bin
+# How Telvora's Windows build is started: wine, in the session's locale (use_windows_build).
+wine_command=(wine)
 # The first line of every INI file these scripts write; a file starting otherwise is the user's own.
 ini_marker="; Written by Telvora's scripts for the development helpdesk server; remove this line to keep the file."
 session_dir=""
@@ -162,6 +164,19 @@ write_ini() {
 use_windows_build() {
   windows=1
   export WINEPREFIX=$root/build-windows/wineprefix-display WINEDEBUG=${WINEDEBUG:--all}
+  # Wine's desktop process keeps the display it was started on: start the prefix's programs afresh on ours
+  # (called once DISPLAY is set). Whatever runs in this prefix is ours.
+  wineserver -k 2>/dev/null || true
+  # Wine takes a Windows program's locale and code page from the Linux locale, which must exist: a Czech
+  # desktop (use_czech_locale) gets a Czech locale made for Wine alone in the build folder.
+  if [[ ${LANG:-} == cs_CZ* ]]; then
+    local locales=$root/build-windows/locale
+    if [ ! -d "$locales/cs_CZ.UTF-8" ]; then
+      mkdir -p "$locales"
+      localedef -i cs_CZ -f UTF-8 "$locales/cs_CZ.UTF-8" 2>/dev/null || die "localedef could not make cs_CZ.UTF-8"
+    fi
+    wine_command=(env "LOCPATH=$locales" LC_CTYPE=cs_CZ.UTF-8 wine)
+  fi
   "$root/tests/wine/prepare-prefix" "$WINEPREFIX" || die "the Wine prefix $WINEPREFIX could not be made"
   unset QT_QPA_PLATFORM WINEQT_QPA_PLATFORM
 }
@@ -186,7 +201,7 @@ private_telvora() {
 # start_telvora [inherit]: its output goes into the session's folder, or with "inherit" to the caller's.
 start_telvora() {
   local command=("$telvora_exe")
-  [ "$windows" = 0 ] || command=(wine "$telvora_exe")
+  [ "$windows" = 0 ] || command=("${wine_command[@]}" "$telvora_exe")
   if [ "${1:-}" = inherit ]; then
     "${command[@]}" &
   else
@@ -235,6 +250,9 @@ no_new_window() {
 press_keys() {
   local window=$1
   shift
+  # Wine makes its window the active one, the one keys go to, on a click only: one in its corner, where
+  # nothing of Telvora's windows takes clicks.
+  [ "$windows" = 0 ] || xdotool mousemove --window "$window" 2 2 click 1
   xdotool windowfocus --sync "$window"
   xdotool key --clearmodifiers "$@"
 }

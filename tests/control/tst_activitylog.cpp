@@ -1,9 +1,8 @@
 #include "control/ActivityLog.h"
 #include "control/MessageCatalogue.h"
 #include "RecordingPresentation.h"
+#include "SystemWindows1250.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTest>
 
 class ActivityLogTest : public QObject
@@ -96,12 +95,8 @@ void ActivityLogTest::catalogueFitsWindows1250_data()
 void ActivityLogTest::catalogueFitsWindows1250()
 {
     QFETCH(QString, text);
-    QStringEncoder toWindows1250("windows-1250");
-    const QByteArray bytes = toWindows1250.encode(text);
-    QVERIFY2(!toWindows1250.hasError(), "a character has no windows-1250 byte");
-    QVERIFY2(!bytes.contains('\x1A'), "a character became the substitute byte");
-    QStringDecoder fromWindows1250("windows-1250");
-    QCOMPARE(QString(fromWindows1250.decode(bytes)), text);
+    QVERIFY2(SystemWindows1250::encodesWhole(text), "a character has no windows-1250 byte");
+    QCOMPARE(SystemWindows1250::decode(SystemWindows1250::encode(text)), text);
 }
 
 QTEST_GUILESS_MAIN(ActivityLogTest)

@@ -1,6 +1,6 @@
 #include "helpdesk/FormEncoding.h"
+#include "SystemWindows1250.h"
 
-#include <QStringDecoder>
 #include <QTest>
 
 namespace {
@@ -33,8 +33,7 @@ FormFields referenceDecode(const QByteArray& body)
                 bytes += part[i];
             }
         }
-        QStringDecoder decoder("windows-1250");
-        return QString(decoder.decode(bytes));
+        return SystemWindows1250::decode(bytes);
     };
     FormFields fields;
     if (body.isEmpty())
@@ -99,7 +98,7 @@ private slots:
         QTest::newRow("every byte") << [] {
             QString value;
             for (int byte = 1; byte < 256; ++byte)
-                value += QStringDecoder("windows-1250").decode(QByteArray(1, char(byte)));
+                value += SystemWindows1250::decode(QByteArray(1, char(byte)));
             return FormFields{{"v", value}};
         }();
     }

@@ -1,7 +1,6 @@
 #include "helpdesk/Windows1250.h"
+#include "SystemWindows1250.h"
 
-#include <QStringDecoder>
-#include <QStringEncoder>
 #include <QTest>
 
 class Windows1250Test : public QObject
@@ -48,23 +47,21 @@ private slots:
         QByteArray all;
         for (int byte = 0; byte < 256; ++byte)
             all += char(byte);
-        QStringDecoder system("windows-1250");
-        QCOMPARE(Windows1250::decode(all), QString(system.decode(all)));
+        QCOMPARE(Windows1250::decode(all), SystemWindows1250::decode(all));
     }
 
     void everyCharacterEncodesAsTheSystemConverterDoes()
     {
         QString all;
         QByteArray expected;
-        QStringEncoder system("windows-1250");
         for (char32_t code = 0; code < 0x10000; ++code) {
             if (QChar::isSurrogate(code))
                 continue;
             const QChar character{char16_t(code)};
             all += character;
-            const QByteArray byte = system.encode(QStringView(&character, 1));
-            // The converter marks an unencodable character with 0x1A and drops one that is invisible;
-            // both are "?" for us.
+            const QByteArray byte = SystemWindows1250::encode(QStringView(&character, 1));
+            // ICU marks an unencodable character with 0x1A and drops one that is invisible; Windows
+            // gives "?". All are "?" for us.
             const bool unencodable = byte.isEmpty() || (byte == "\x1a" && code != 0x1a);
             expected += unencodable ? QByteArray("?") : byte;
         }

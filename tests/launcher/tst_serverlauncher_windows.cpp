@@ -35,7 +35,7 @@ class ProcessHandle
 {
 public:
     explicit ProcessHandle(qint64 pid)
-        : m_handle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
+        : m_handle(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE, FALSE,
                                static_cast<DWORD>(pid)))
     {}
     ~ProcessHandle()
@@ -143,6 +143,7 @@ private slots:
     void exitCodes_data();
     void exitCodes();
     void reportOnlyFromEventLoop();
+    void destroyedLauncherLeavesProgramRunning_data();
     void destroyedLauncherLeavesProgramRunning();
     void jobOnlyWhenStopping();
     void stopEndsTheGroup_data();
@@ -267,12 +268,13 @@ void ServerLauncherTest::failedStart()
 {
     QFETCH(QByteArray, content);
     QFETCH(int, code);
+    const QTemporaryDir folder;
     if (!content.isEmpty()) {
-        QFile file(m_dir.filePath(ServerLauncher::ProgramName));
+        QFile file(QDir(folder.path()).filePath(ServerLauncher::ProgramName));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    ServerLauncher launcher(m_dir.path());
+    ServerLauncher launcher(folder.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     launcher.setConnectArgument(QStringLiteral("x"));
     const LaunchResult result = launcher.StartServer();
@@ -347,13 +349,21 @@ void ServerLauncherTest::reportOnlyFromEventLoop()
     QCOMPARE(ended.first().first().value<quint32>(), ExitWrongArguments);
 }
 
+void ServerLauncherTest::destroyedLauncherLeavesProgramRunning_data()
+{
+    QTest::addColumn<bool>("ownGroup");
+    QTest::newRow("STOP_SERVER=0: no job") << false;
+    QTest::newRow("STOP_SERVER=1: its job does not end it either") << true;
+}
+
 void ServerLauncherTest::destroyedLauncherLeavesProgramRunning()
 {
+    QFETCH(bool, ownGroup);
     Viewer viewer;
     qint64 pid = 0;
     {
         ServerLauncher launcher(standInFolder());
-        launcher.setOwnGroup(true);
+        launcher.setOwnGroup(ownGroup);
         pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);
     }

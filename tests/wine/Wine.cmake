@@ -24,3 +24,8 @@ function(telvora_run_under_wine name)
         "WINEPREFIX=${TELVORA_WINEPREFIX};TELVORA_WINE_QTEST=$<BOOL:${W_QTEST}>;TELVORA_TEST_CERTIFICATES=${TELVORA_TEST_CERTIFICATES}")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
 endfunction()
+
+# tests/wine/tls adds its authority to the Windows certificate store with this.
+add_executable(trust_authority ${CMAKE_CURRENT_LIST_DIR}/trust-authority.cpp)
+set_target_properties(trust_authority PROPERTIES OUTPUT_NAME "trust-authority" AUTOMOC OFF)
+target_link_libraries(trust_authority PRIVATE crypt32)

@@ -308,6 +308,23 @@ int run()
     }
     Session session;
     session.ignoreClose = behaviourOn(L"PENDRIX_STANDIN_IGNORE_TERM");
+    const HINSTANCE instance = GetModuleHandleW(nullptr);
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = windowProcedure;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = L"PendrixStandin";
+    RegisterClassW(&windowClass);
+    // A top-level window (not a message-only one), never shown: closing it is how it is asked to end. It
+    // exists before the connection, so a stop that follows the report finds it.
+    const HWND window =
+        CreateWindowExW(0, windowClass.lpszClassName, L"Pendrix stand-in", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
+                        CW_USEDEFAULT, 200, 100, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) {
+        std::fprintf(stderr, "%s: cannot create its window: error %lu\n", Name, GetLastError());
+        return ExitFailed;
+    }
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&session));
+
     int reason = 0;
     if (copy) {
         SetEnvironmentVariableW(TakesConnection, nullptr);
@@ -333,23 +350,7 @@ int run()
         return ExitPeerClosed;
     }
 
-    const HINSTANCE instance = GetModuleHandleW(nullptr);
-    WNDCLASSW windowClass{};
-    windowClass.lpfnWndProc = windowProcedure;
-    windowClass.hInstance = instance;
-    windowClass.lpszClassName = L"PendrixStandin";
-    RegisterClassW(&windowClass);
-    // A top-level window (not a message-only one), never shown: closing it is how it is asked to end.
-    const HWND window =
-        CreateWindowExW(0, windowClass.lpszClassName, L"Pendrix stand-in", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
-                        CW_USEDEFAULT, 200, 100, nullptr, nullptr, instance, nullptr);
-    if (window == nullptr) {
-        std::fprintf(stderr, "%s: cannot create its window: error %lu\n", Name, GetLastError());
-        return ExitFailed;
-    }
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&session));
     WSAAsyncSelect(session.socket, window, SocketMessage, FD_READ | FD_CLOSE);
-
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);

@@ -1,0 +1,6 @@
+#include "UnderWine.h"
+
+bool runningUnderWine()
+{
+    return false;
+}
