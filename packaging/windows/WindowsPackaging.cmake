@@ -44,19 +44,13 @@ target_compile_definitions(telvora_ui PRIVATE TELVORA_ICON_SIZES=${TELVORA_ICON_
 # The INI as installed: the Debian package's commented example, with Windows line ends.
 configure_file(${CMAKE_SOURCE_DIR}/packaging/telvora.ini.in ${generated}/telvora.ini @ONLY NEWLINE_STYLE CRLF)
 
-# The program as packaged: without its symbols, which are half its size.
-set(packaged_program ${generated}/telvora.exe)
-add_custom_command(OUTPUT ${packaged_program}
-    COMMAND ${CMAKE_STRIP} -o ${packaged_program} $<TARGET_FILE:telvora>
-    DEPENDS telvora VERBATIM)
-
 set(TELVORA_MSI ${CMAKE_BINARY_DIR}/packages/telvora-${PROJECT_VERSION}-x64.msi)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_custom_command(OUTPUT ${TELVORA_MSI}
     COMMAND Python3::Interpreter ${windows_packaging}/make_msi.py
-        --program ${packaged_program} --ini ${generated}/telvora.ini --icon ${ico}
+        --program $<TARGET_FILE:telvora> --ini ${generated}/telvora.ini --icon ${ico}
         --version ${TELVORA_MSI_VERSION} --out ${TELVORA_MSI}
-    DEPENDS ${packaged_program} ${generated}/telvora.ini ${ico} ${windows_packaging}/make_msi.py
+    DEPENDS telvora ${generated}/telvora.ini ${ico} ${windows_packaging}/make_msi.py
         ${windows_packaging}/telvora.wxs ${windows_packaging}/msi-additions.sql
     COMMENT "Building ${TELVORA_MSI}" VERBATIM)
 add_custom_target(msi DEPENDS ${TELVORA_MSI})
