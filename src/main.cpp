@@ -1,12 +1,12 @@
 #include "CommandLine.h"
 #include "control/ConnectionSettings.h"
 #include "control/SupportComponents.h"
+#include "ui/ApplicationIcon.h"
 #include "ui/QtDialogs.h"
 #include "ui/SessionEndWatch.h"
 #include "ui/SingleInstance.h"
 #include "ui/TformMain.h"
 #include "ui/Translations.h"
-#include "ui/UiPictures.h"
 
 #include <QApplication>
 
@@ -44,7 +44,7 @@ int main(int argc, char* argv[])
         break;
     }
 
-    QApplication::setWindowIcon(uiIcon("icon"));
+    QApplication::setWindowIcon(applicationIcon());
     installTranslations(app);
 
     const ConnectionSettings settings =

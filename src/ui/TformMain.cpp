@@ -1,6 +1,7 @@
 #include "TformMain.h"
 
 #include "AccessibleInterfaces.h"
+#include "ApplicationIcon.h"
 #include "ClickableLabel.h"
 #include "control/MainWindowHandlers.h"
 #include "control/MessageCatalogue.h"
@@ -94,7 +95,7 @@ TformMain::TformMain(QWidget* parent)
     installAccessibleInterfaces();
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(MC::WindowTitle);
-    setWindowIcon(uiIcon("icon"));
+    setWindowIcon(applicationIcon());
     setFont(uiFont(UiFace::MsSansSerif, 11));
     setFixedSize(357, 256);
 

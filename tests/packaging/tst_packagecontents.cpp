@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -39,7 +40,7 @@ QByteArray readFile(const QString& path)
 // Every ";[SECTION]" and ";KEY=value" line made active: the example's documented values in force.
 QByteArray uncommented(const QByteArray& ini)
 {
-    static const QRegularExpression setting(QStringLiteral("^;(?=\\[|[A-Z_]+=)"),
+    static const QRegularExpression setting(QStringLiteral("^;(?=\\[|[A-Z0-9_]+=)"),
                                             QRegularExpression::MultilineOption);
     return QString::fromLatin1(ini).replace(setting, QString()).toLatin1();
 }
@@ -47,7 +48,8 @@ QByteArray uncommented(const QByteArray& ini)
 bool sameSettings(const ConnectionSettings& a, const ConnectionSettings& b)
 {
     return a.serverHost == b.serverHost && a.webPrefix == b.webPrefix &&
-           a.operatorsInterval == b.operatorsInterval && a.connectInterval == b.connectInterval;
+           a.operatorsInterval == b.operatorsInterval && a.connectInterval == b.connectInterval &&
+           a.stopServer == b.stopServer && a.caFile == b.caFile && a.pinSha256 == b.pinSha256;
 }
 
 } // namespace
@@ -62,6 +64,8 @@ private slots:
     void commandIsALinkToTheProgram();
     void controlFields();
     void installedIniChangesNothingAndDocumentsTheDefaults();
+    void installedIniShowsEveryKeyInItsSection_data();
+    void installedIniShowsEveryKeyInItsSection();
     void installedProgramReadsTheIniBesideIt();
     void devserverHasAPackageOfItsOwn();
 
@@ -156,6 +160,49 @@ void TestPackageContents::installedIniChangesNothingAndDocumentsTheDefaults()
     const ConnectionSettings documented = loadConnectionSettings(active);
     QVERIFY2(sameSettings(documented, missing),
              qPrintable(documented.serverHost + QLatin1Char(' ') + documented.webPrefix));
+}
+
+void TestPackageContents::installedIniShowsEveryKeyInItsSection_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("SERVER") << QStringLiteral("SERVER") << QStringLiteral("changed.example.cz:8080");
+    QTest::newRow("WEB_PREFIX") << QStringLiteral("WEB_PREFIX") << QStringLiteral("/changed/");
+    QTest::newRow("CA_FILE") << QStringLiteral("CA_FILE") << QStringLiteral("helpdesk-ca.pem");
+    QTest::newRow("PIN_SHA256") << QStringLiteral("PIN_SHA256")
+                                << QStringLiteral("47DEQpj8HBSa+/TImW+5JCeuQeRkm5NMpJWZG3hSuFU=");
+    QTest::newRow("OPERATORS") << QStringLiteral("OPERATORS") << QStringLiteral("2500");
+    QTest::newRow("CONNECT") << QStringLiteral("CONNECT") << QStringLiteral("750");
+    QTest::newRow("STOP_SERVER") << QStringLiteral("STOP_SERVER") << QStringLiteral("1");
+}
+
+// Each key the program reads stands in the example, in the section it is read from: set on the example made
+// active, it changes what the program reads.
+void TestPackageContents::installedIniShowsEveryKeyInItsSection()
+{
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QString text = QString::fromLatin1(uncommented(readFile(unpacked("opt/telvora/telvora.ini"))));
+    const QRegularExpression line(QStringLiteral("(?m)^%1=.*$").arg(key));
+    QVERIFY2(text.contains(line), qPrintable(key + QStringLiteral(" is not in the example")));
+    text.replace(line, key + QLatin1Char('=') + value);
+
+    QTemporaryDir scratch;
+    const QString path = scratch.filePath(QStringLiteral("telvora.ini"));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text.toLatin1());
+    file.close();
+    const ConnectionSettings read = loadConnectionSettings(path);
+    const QMap<QString, QString> values{
+        {QStringLiteral("SERVER"), read.serverHost},
+        {QStringLiteral("WEB_PREFIX"), read.webPrefix},
+        {QStringLiteral("CA_FILE"), read.caFile},
+        {QStringLiteral("PIN_SHA256"), read.pinSha256},
+        {QStringLiteral("OPERATORS"), QString::number(read.operatorsInterval)},
+        {QStringLiteral("CONNECT"), QString::number(read.connectInterval)},
+        {QStringLiteral("STOP_SERVER"), read.stopServer ? QStringLiteral("1") : QStringLiteral("0")}};
+    QCOMPARE(values.value(key), value);
 }
 
 void TestPackageContents::installedProgramReadsTheIniBesideIt()
