@@ -23,8 +23,9 @@
 //                                do: forks a child that calls setsid (a session and group of its own),
 //                                forks the service and exits, so that the service has lost its parent.
 //                                Once its parent has gone, the service connects anew, sends its own report
-//                                line (its pid first) and stays until that peer closes. The started process goes on as without it
-//                                (with PENDRIX_STANDIN_FORK as well, it then hands its session on).
+//                                line (its pid first) and stays until that peer closes. The started
+//                                process goes on as without it (with PENDRIX_STANDIN_FORK as well, it then
+//                                hands its session on).
 
 #include <cerrno>
 #include <csignal>
