@@ -1,4 +1,5 @@
 #include "launcher/ServerLauncher.h"
+#include "ProcessRunning.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -37,16 +38,6 @@ void waitUntilEnded(qint64 pid)
 }
 
 using Containment = ServerLauncher::Containment;
-
-bool isRunning(qint64 pid)
-{
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray text = stat.readAll();
-    const qsizetype afterName = text.lastIndexOf(')');
-    return afterName > 0 && text.size() > afterName + 2 && text[afterName + 2] != 'Z';
-}
 
 // Collected by whoever had to: nothing of it is left, not even a zombie.
 bool isGone(qint64 pid)
@@ -308,7 +299,7 @@ void ServerLauncherTest::secondStartWhileRunning()
     QCOMPARE(second.error, "Cannot perform this operation when process is running");
     QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
     QCOMPARE(launcher.processId(), pid);
-    QVERIFY(isRunning(pid));
+    QVERIFY(processRunning(pid));
     QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
     QVERIFY(!m_listener.waitForNewConnection(0));
     QCOMPARE(ended.count(), 0);
@@ -480,10 +471,10 @@ void ServerLauncherTest::destroyedLauncherLeavesProgramRunning()
     QVERIFY(peer);
 
     launcher.reset();
-    QVERIFY(isRunning(pid));
+    QVERIFY(processRunning(pid));
     QCoreApplication::processEvents();
     QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
-    QVERIFY(isRunning(pid));
+    QVERIFY(processRunning(pid));
 
     // Its later end goes unreported and unreaped: it is ours to collect now.
     peer->disconnectFromHost();
@@ -551,7 +542,7 @@ void ServerLauncherTest::processGroup()
 
     QCOMPARE(launcher.StopServer(), contained);
     if (contained) {
-        QTRY_VERIFY_WITH_TIMEOUT(!isRunning(pid), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!processRunning(pid), 10000);
     } else {
         QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
         QVERIFY(!launcher.stopPending());
@@ -598,7 +589,7 @@ void ServerLauncherTest::terminalInterruptReachesOnlyADetachedServer()
     // What a terminal does on Ctrl+C: SIGINT to its foreground process group.
     QCOMPARE(kill(-getpgrp(), SIGINT), 0);
     QTRY_COMPARE_WITH_TIMEOUT(detachedEnds, QList<quint32>{quint32(128 + SIGINT)}, 10000);
-    QVERIFY(isRunning(pids[1]));
+    QVERIFY(processRunning(pids[1]));
     QCOMPARE(peers[1]->state(), QAbstractSocket::ConnectedState);
     QVERIFY(containedEnds.isEmpty());
     QVERIFY(contained.StopServer());
@@ -682,7 +673,7 @@ void ServerLauncherTest::stopEndsEveryDescendant()
         QVERIFY2(!launcher.StopServer(), "a stop under way is not asked again");
     }
     for (const qint64 process : std::as_const(processes))
-        QTRY_VERIFY2_WITH_TIMEOUT(!isRunning(process), qPrintable(QString::number(process)), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!processRunning(process), qPrintable(QString::number(process)), 10000);
     const qint64 elapsed = sinceStop.elapsed();
     if (ignoresTerm)
         QVERIFY2(elapsed >= graceMs, qPrintable(QString::number(elapsed)));
@@ -768,13 +759,13 @@ void ServerLauncherTest::startWhileAStopRuns()
     QVERIFY(servicePeer);
     const qint64 service = report.value("pid").toInteger();
     trackDescendant(service);
-    QVERIFY(isRunning(first));
+    QVERIFY(processRunning(first));
 
     // The first one's stop ends it and nothing of the second, and its end is no news.
     QTRY_VERIFY_WITH_TIMEOUT(!launcher.stopPending(), 10000);
-    QVERIFY(!isRunning(first));
-    QVERIFY(isRunning(secondPid));
-    QVERIFY(isRunning(service));
+    QVERIFY(!processRunning(first));
+    QVERIFY(processRunning(secondPid));
+    QVERIFY(processRunning(service));
     QCOMPARE(secondPeer->state(), QAbstractSocket::ConnectedState);
     QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
     QCOMPARE(launcher.processId(), secondPid);
@@ -784,7 +775,7 @@ void ServerLauncherTest::startWhileAStopRuns()
     secondPeer->disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(reports, QList<quint32>{0u}, 10000);
     QCOMPARE(stopsInReport, QList<bool>{true});
-    QTRY_VERIFY_WITH_TIMEOUT(!isRunning(service), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!processRunning(service), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!launcher.stopPending(), 10000);
 }
 
@@ -808,7 +799,7 @@ void ServerLauncherTest::adoptedProcessesAreCollected()
     // The service ends by itself while the server runs: as its parent now, we collect it.
     servicePeer->disconnectFromHost();
     QTRY_VERIFY_WITH_TIMEOUT(isGone(service), 10000);
-    QVERIFY(isRunning(pid));
+    QVERIFY(processRunning(pid));
     QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
     peer->disconnectFromHost();
     QTRY_COMPARE_WITH_TIMEOUT(launcher.state(), ServerLauncher::State::Ready, 10000);
@@ -852,7 +843,7 @@ void ServerLauncherTest::destroyedLauncherFinishesAStop()
     // Bounded by the grace time, and what ignored SIGTERM is gone once it returns.
     QVERIFY2(destruction.elapsed() < 10 * GraceMs, qPrintable(QString::number(destruction.elapsed())));
     if (service != 0)
-        QVERIFY(!isRunning(service));
+        QVERIFY(!processRunning(service));
     int status = -1;
     QCOMPARE(waitpid(static_cast<pid_t>(pid), &status, 0), static_cast<pid_t>(pid));
     QVERIFY(WIFSIGNALED(status));

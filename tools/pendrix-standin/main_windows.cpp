@@ -29,6 +29,8 @@
 //                                PENDRIX_STANDIN_FORK as well, it then hands its session on). The service
 //                                writes no report file.
 
+#include "ConnectTarget.h"
+
 // winsock2.h before windows.h, which would otherwise bring in the old Windows Sockets 1 header.
 #include <winsock2.h>
 
@@ -126,26 +128,6 @@ void writeReportFile(const std::string& line)
         std::fputs(line.c_str(), file);
         std::fclose(file);
     }
-}
-
-// "HOST::PORT" or "HOST:PORT", optionally followed by "/TOKEN"; an IPv6 host may stand in brackets.
-bool splitTarget(const std::string& parameters, std::string& host, std::string& port)
-{
-    const std::string target = parameters.substr(0, parameters.find('/'));
-    const std::size_t colon = target.rfind(':');
-    if (colon == std::string::npos)
-        return false;
-    port = target.substr(colon + 1);
-    host = target.substr(0, colon);
-    if (!host.empty() && host.back() == ':')
-        host.pop_back();
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
-        host = host.substr(1, host.size() - 2);
-    if (host.empty() || port.empty() || port.size() > 5 ||
-        port.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const int number = std::atoi(port.c_str());
-    return number > 0 && number <= 65535;
 }
 
 SOCKET connectTo(const std::string& host, const std::string& port, int& reason)
