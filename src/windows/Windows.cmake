@@ -2,8 +2,13 @@
 # no elevation) and the version resource that Explorer's properties show.
 set(windows ${CMAKE_CURRENT_LIST_DIR})
 set(generated ${CMAKE_BINARY_DIR}/windows)
-set(TELVORA_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0")
-set(TELVORA_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},0,0")
+# A version without a patch number (1.0) is 1.0.0.0.
+set(patch ${PROJECT_VERSION_PATCH})
+if(patch STREQUAL "")
+    set(patch 0)
+endif()
+set(TELVORA_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${patch}.0")
+set(TELVORA_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${patch},0")
 configure_file(${windows}/telvora.manifest ${generated}/telvora.manifest @ONLY)
 set(TELVORA_MANIFEST ${generated}/telvora.manifest)
 configure_file(${windows}/telvora.rc.in ${generated}/telvora.rc @ONLY)
