@@ -2,6 +2,7 @@
 // line, where the program looks for its INI when started through links, and one instance per user.
 // The web prefix of the first request tells which INI the program read.
 
+#include "ProgramCopy.h"
 #include "TestHttpServer.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <memory>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -19,73 +19,22 @@ namespace {
 const QString BuiltProgram = QStringLiteral(TELVORA_EXECUTABLE);
 const QString InstanceSocket = QStringLiteral("telvora.instance");
 
-QByteArray iniFor(const TestHttpServer& server, const QByteArray& prefix)
+// runtimeFolder: XDG_RUNTIME_DIR; empty: none, and tempFolder as TMPDIR. pathFolder goes before PATH.
+QProcessEnvironment environmentWith(const QString& runtimeFolder, const QString& pathFolder = {},
+                                    const QString& tempFolder = {})
 {
-    return "[CONNECTION]\nSERVER=" + server.hostAndPort().toLatin1() + "\nWEB_PREFIX=" + prefix +
-           "\n[TIMER]\nOPERATORS=0\nCONNECT=0\n";
+    QProcessEnvironment environment = Programs::offscreenEnvironment();
+    if (runtimeFolder.isEmpty()) {
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TMPDIR"), tempFolder);
+    } else {
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    }
+    if (!pathFolder.isEmpty())
+        environment.insert(QStringLiteral("PATH"),
+                           pathFolder + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    return environment;
 }
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-// A copy of the program in <folder>/opt with its INI, whose prefix is "/opt/".
-struct Installation
-{
-    QTemporaryDir folder;
-
-    explicit Installation(const TestHttpServer& server)
-    {
-        QDir(folder.path()).mkpath(QStringLiteral("opt"));
-        QFile::copy(BuiltProgram, program());
-        writeFile(folder.filePath(QStringLiteral("opt/telvora.ini")), iniFor(server, "/opt/"));
-    }
-    QString program() const { return folder.filePath(QStringLiteral("opt/telvora")); }
-};
-
-// The started programs of one test, ended when it ends.
-class Programs
-{
-public:
-    ~Programs()
-    {
-        for (const auto& process : m_processes) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-
-    // runtimeFolder: XDG_RUNTIME_DIR; empty: none, and tempFolder as TMPDIR.
-    QProcess* start(const QString& program, const QStringList& arguments, const QString& runtimeFolder,
-                    const QString& workingFolder = {}, const QString& pathFolder = {},
-                    const QString& tempFolder = {})
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        if (runtimeFolder.isEmpty()) {
-            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-            environment.insert(QStringLiteral("TMPDIR"), tempFolder);
-        } else {
-            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-        }
-        if (!pathFolder.isEmpty())
-            environment.insert(QStringLiteral("PATH"),
-                               pathFolder + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        if (!workingFolder.isEmpty())
-            process->setWorkingDirectory(workingFolder);
-        process->start(program, arguments);
-        process->waitForStarted(5000);
-        m_processes.push_back(std::move(process));
-        return m_processes.back().get();
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
 
 bool requested(const TestHttpServer& server, const QByteArray& path)
 {
@@ -182,14 +131,15 @@ void TestProgramStart::iniBesideTheRealProgram()
     Programs programs;
     QProcess* started = nullptr;
     if (how == "direct")
-        started = programs.start(installation.program(), {}, runtime.path(), top.filePath("work"));
+        started =
+            programs.start(installation.program(), {}, environmentWith(runtime.path()), top.filePath("work"));
     else if (how == "path")
         // The shell looks the command up in PATH, as a user's terminal or the desktop entry does.
         started =
             programs.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exec telvora")},
-                           runtime.path(), top.filePath("work"), top.filePath("bin"));
+                           environmentWith(runtime.path(), top.filePath("bin")), top.filePath("work"));
     else
-        started = programs.start(link, {}, runtime.path(), top.filePath("work"));
+        started = programs.start(link, {}, environmentWith(runtime.path()), top.filePath("work"));
 
     QVERIFY2(server.waitForRequests(1, 15000), qPrintable(started->readAllStandardError()));
     QCOMPARE(server.lastRequest().path(), QByteArray("/opt/active_ops.php"));
@@ -202,11 +152,11 @@ void TestProgramStart::secondStartHandsOverToTheFirst()
     Installation installation(server);
     QTemporaryDir runtime;
     Programs programs;
-    QProcess* first = programs.start(installation.program(), {}, runtime.path());
+    QProcess* first = programs.start(installation.program(), {}, environmentWith(runtime.path()));
     QVERIFY2(server.waitForRequests(1, 15000), qPrintable(first->readAllStandardError()));
     QVERIFY(QFile::exists(QDir(runtime.path()).filePath(InstanceSocket)));
 
-    QProcess* second = programs.start(installation.program(), {}, runtime.path());
+    QProcess* second = programs.start(installation.program(), {}, environmentWith(runtime.path()));
     QVERIFY(second->waitForFinished(15000));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), 0);
@@ -223,19 +173,19 @@ void TestProgramStart::killedInstanceDoesNotBlockTheNext()
     Installation installation(server);
     QTemporaryDir runtime;
     Programs programs;
-    QProcess* killed = programs.start(installation.program(), {}, runtime.path());
+    QProcess* killed = programs.start(installation.program(), {}, environmentWith(runtime.path()));
     QVERIFY(server.waitForRequests(1, 15000));
     killed->kill();
     QVERIFY(killed->waitForFinished(5000));
     QVERIFY2(QFile::exists(QDir(runtime.path()).filePath(InstanceSocket)),
              "a killed instance leaves its socket behind");
 
-    QProcess* next = programs.start(installation.program(), {}, runtime.path());
+    QProcess* next = programs.start(installation.program(), {}, environmentWith(runtime.path()));
     QVERIFY2(server.waitForRequests(2, 15000), qPrintable(next->readAllStandardError()));
     QCOMPARE(next->state(), QProcess::Running);
 
     // The new instance is the one later starts hand over to.
-    QProcess* third = programs.start(installation.program(), {}, runtime.path());
+    QProcess* third = programs.start(installation.program(), {}, environmentWith(runtime.path()));
     QVERIFY(third->waitForFinished(15000));
     QCOMPARE(third->exitCode(), 0);
     QCOMPARE(server.requestCount(), 2);
@@ -248,9 +198,9 @@ void TestProgramStart::otherUserHasItsOwnInstance()
     QTemporaryDir runtimeOfOne;
     QTemporaryDir runtimeOfOther;
     Programs programs;
-    QProcess* one = programs.start(installation.program(), {}, runtimeOfOne.path());
+    QProcess* one = programs.start(installation.program(), {}, environmentWith(runtimeOfOne.path()));
     QVERIFY(server.waitForRequests(1, 15000));
-    QProcess* other = programs.start(installation.program(), {}, runtimeOfOther.path());
+    QProcess* other = programs.start(installation.program(), {}, environmentWith(runtimeOfOther.path()));
     QVERIFY2(server.waitForRequests(2, 15000), qPrintable(other->readAllStandardError()));
     QCOMPARE(one->state(), QProcess::Running);
     QCOMPARE(other->state(), QProcess::Running);
@@ -273,10 +223,10 @@ void TestProgramStart::withoutRuntimeFolderStillOneInstance()
     QCOMPARE(chown(QFile::encodeName(qtFallback).constData(), 65534, 65534), 0);
 
     Programs programs;
-    QProcess* first = programs.start(installation.program(), {}, {}, {}, {}, temp.path());
+    QProcess* first = programs.start(installation.program(), {}, environmentWith({}, {}, temp.path()));
     QVERIFY2(server.waitForRequests(1, 15000), qPrintable(first->readAllStandardError()));
 
-    QProcess* second = programs.start(installation.program(), {}, {}, {}, {}, temp.path());
+    QProcess* second = programs.start(installation.program(), {}, environmentWith({}, {}, temp.path()));
     QVERIFY(second->waitForFinished(15000));
     QCOMPARE(second->exitCode(), 0);
     QCOMPARE(server.requestCount(), 1);
@@ -295,7 +245,7 @@ void TestProgramStart::socketPlaceTakenRefusesToStart()
     // Each start would find the place taken and run unguarded beside the others: none starts.
     Programs programs;
     for (int start = 0; start < 2; ++start) {
-        QProcess* refused = programs.start(installation.program(), {}, runtime.path());
+        QProcess* refused = programs.start(installation.program(), {}, environmentWith(runtime.path()));
         QVERIFY(refused->waitForFinished(15000));
         QCOMPARE(refused->exitStatus(), QProcess::NormalExit);
         QCOMPARE(refused->exitCode(), 1);

@@ -2,6 +2,7 @@
 // line, the INI beside the executable whatever the working folder, and one instance per user and session.
 // The web prefix of the first request tells which INI the program read.
 
+#include "ProgramCopy.h"
 #include "TestHttpServer.h"
 #include "ui/SingleInstance.h"
 
@@ -16,68 +17,11 @@
 #include <aclapi.h>
 #include <sddl.h>
 
-#include <memory>
+#include <vector>
 
 namespace {
 
 const QString BuiltProgram = QStringLiteral(TELVORA_EXECUTABLE);
-
-QByteArray iniFor(const TestHttpServer& server, const QByteArray& prefix)
-{
-    return "[CONNECTION]\r\nSERVER=" + server.hostAndPort().toLatin1() + "\r\nWEB_PREFIX=" + prefix +
-           "\r\n[TIMER]\r\nOPERATORS=0\r\nCONNECT=0\r\n";
-}
-
-bool writeFile(const QString& path, const QByteArray& content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
-
-// A copy of the program in <folder>\opt with its INI, whose prefix is "/opt/".
-struct Installation
-{
-    QTemporaryDir folder;
-
-    explicit Installation(const TestHttpServer& server)
-    {
-        QDir(folder.path()).mkpath(QStringLiteral("opt"));
-        QFile::copy(BuiltProgram, program());
-        writeFile(folder.filePath(QStringLiteral("opt/telvora.ini")), iniFor(server, "/opt/"));
-    }
-    QString program() const { return folder.filePath(QStringLiteral("opt/telvora.exe")); }
-};
-
-// The started programs of one test, ended when it ends.
-class Programs
-{
-public:
-    ~Programs()
-    {
-        for (const auto& process : m_processes) {
-            process->kill();
-            process->waitForFinished(5000);
-        }
-    }
-
-    QProcess* start(const QString& program, const QStringList& arguments = {},
-                    const QString& workingFolder = {})
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        auto process = std::make_unique<QProcess>();
-        process->setProcessEnvironment(environment);
-        if (!workingFolder.isEmpty())
-            process->setWorkingDirectory(workingFolder);
-        process->start(program, arguments);
-        process->waitForStarted(10000);
-        m_processes.push_back(std::move(process));
-        return m_processes.back().get();
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_processes;
-};
 
 QString currentUserSid()
 {
@@ -187,7 +131,8 @@ void TestProgramStart::iniBesideTheProgram()
     QVERIFY(writeFile(top.filePath(QStringLiteral("work/telvora.ini")), iniFor(server, "/work/")));
 
     Programs programs;
-    QProcess* started = programs.start(installation.program(), {}, top.filePath(QStringLiteral("work")));
+    QProcess* started = programs.start(installation.program(), {}, Programs::offscreenEnvironment(),
+                                       top.filePath(QStringLiteral("work")));
     QVERIFY2(server.waitForRequests(1, 30000), qPrintable(started->readAllStandardError()));
     QCOMPARE(server.lastRequest().path(), QByteArray("/opt/active_ops.php"));
     QCOMPARE(started->state(), QProcess::Running);
