@@ -1,0 +1,1 @@
+// The precompiled Qt headers are made from this file's target (cmake/PrecompiledQt.cmake).
