@@ -10,9 +10,21 @@ windows_qt_options=(
   -release -static -opensource -confirm-license -nomake examples -nomake tests
   -xplatform win32-g++ -qt-host-path /usr
   -schannel -no-openssl -no-dbus -no-opengl -no-feature-direct2d1_1
-  -qt-zlib -qt-pcre -qt-libpng -qt-libjpeg -qt-freetype -qt-harfbuzz -no-fontconfig
+  -qt-zlib -qt-pcre -qt-libpng -qt-freetype -qt-harfbuzz -no-fontconfig
   -no-feature-sql -no-feature-printsupport -no-feature-concurrent -no-feature-xml -no-feature-tabletevent
   -no-feature-testlib_selfcover
+  # Optimised for size, and without what Telvora never uses, which shortens the first build: no GIF, JPEG
+  # or TUIO input, PDF, movies, Markdown, ODF or undo stacks, no graphics view, MDI, dock, calendar,
+  # date-time, file, font or colour dialogs, wizards and a few other widgets, no disk cache or DNS lookups.
+  -optimize-size -no-gif -no-libjpeg -no-feature-tuiotouch
+  -no-feature-pdf -no-feature-movie -no-feature-textodfwriter -no-feature-textmarkdownreader
+  -no-feature-textmarkdownwriter -no-feature-undocommand -no-feature-undostack -no-feature-undogroup
+  -no-feature-undoview -no-feature-graphicsview -no-feature-mdiarea -no-feature-dockwidget
+  -no-feature-calendarwidget -no-feature-datetimeedit -no-feature-fontcombobox -no-feature-fontdialog
+  -no-feature-colordialog -no-feature-filedialog -no-feature-wizard -no-feature-columnview
+  -no-feature-lcdnumber -no-feature-dial -no-feature-toolbox -no-feature-splashscreen
+  -no-feature-keysequenceedit -no-feature-syntaxhighlighter -no-feature-datawidgetmapper
+  -no-feature-networkdiskcache -no-feature-dnslookup
 )
 
 windows_qt_version() {
@@ -41,6 +53,7 @@ windows_qt_ensure() {
     return
   fi
   work="$windows_qt_root/work"
+  local started=$SECONDS
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
   echo "Building Qt $(windows_qt_version) for Windows into $prefix (the first time only; about an hour on 2 cores)" >&2
@@ -53,10 +66,12 @@ windows_qt_ensure() {
     ../src/configure -prefix "$prefix" "${windows_qt_options[@]}" -- \
       -DCMAKE_TOOLCHAIN_FILE="$windows_qt_toolchain" \
       -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -G Ninja >&2
-    cmake --build . --parallel "$(nproc)" >&2
+    # One job more than cores: a compiler waiting for the disk leaves none idle.
+    cmake --build . --parallel "$(($(nproc) + 1))" >&2
     cmake --install . >&2
   ) || { echo "The Windows Qt build failed; its work folder is $work" >&2; return 1; }
   touch "$prefix/.complete"
   rm -rf "$work"
+  echo "Qt for Windows built in $((SECONDS - started)) s" >&2
   echo "$prefix"
 }
