@@ -3,9 +3,9 @@
 set(windows ${CMAKE_CURRENT_LIST_DIR})
 set(generated ${CMAKE_BINARY_DIR}/windows)
 # A version without a patch number (1.0) is 1.0.0.0.
-set(patch ${PROJECT_VERSION_PATCH})
-if(patch STREQUAL "")
-    set(patch 0)
+set(patch 0)
+if(NOT "${PROJECT_VERSION_PATCH}" STREQUAL "")
+    set(patch ${PROJECT_VERSION_PATCH})
 endif()
 set(TELVORA_VERSION_QUAD "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${patch}.0")
 set(TELVORA_VERSION_COMMAS "${PROJECT_VERSION_MAJOR},${PROJECT_VERSION_MINOR},${patch},0")
