@@ -113,8 +113,11 @@ std::vector<std::wstring> arguments()
 std::string reportLine(const std::vector<std::wstring>& argv)
 {
     std::string line = "{\"pid\":" + std::to_string(GetCurrentProcessId()) + ",\"argv\":[";
-    for (std::size_t i = 0; i < argv.size(); ++i)
-        line += (i > 0 ? "," : "") + jsonString(utf8(argv[i]));
+    for (std::size_t i = 0; i < argv.size(); ++i) {
+        if (i > 0)
+            line += ',';
+        line += jsonString(utf8(argv[i]));
+    }
     line += "],\"commandLine\":" + jsonString(utf8(GetCommandLineW()));
     return line + "}\n";
 }
