@@ -56,7 +56,7 @@ windows_qt_ensure() {
   local started=$SECONDS
   rm -rf "$work" "$prefix"
   mkdir -p "$work"
-  echo "Building Qt $(windows_qt_version) for Windows into $prefix (the first time only; about an hour on 2 cores)" >&2
+  echo "Building Qt $(windows_qt_version) for Windows into $prefix (the first time only; about 20 minutes on 2 idle cores)" >&2
   (
     cd "$work"
     apt-get source --download-only -q qt6-base >&2 2>&1 || { echo "apt-get source qt6-base failed" >&2; exit 1; }
