@@ -58,14 +58,20 @@ int main(int argc, char* argv[])
     SupportComponents components(settings, formMain, dialogs, std::move(options));
     formMain.setHandlers(&components.controller());
     SessionEndWatch sessionEnd;
+    QObject::connect(&components.controller(), &SupportController::sessionEnded, &formMain,
+                     [] { QCoreApplication::exit(0); });
     QObject::connect(&sessionEnd, &SessionEndWatch::ending, &formMain, [&](bool displayGone) {
-        components.controller().endSession();
-        if (displayGone) {
-            // Qt ends the program as soon as this returns, skipping every destructor of ours.
-            instance.release();
-            std::_Exit(0);
+        if (!displayGone) {
+            if (components.controller().endSession(true) == SupportController::SessionEnd::Done)
+                QCoreApplication::exit(0);
+            return;
         }
-        QCoreApplication::exit(0);
+        // Qt ends the program as soon as this returns, skipping every destructor of ours, and no event
+        // loop may run before: what the destructors would finish is finished here.
+        components.controller().endSession(false);
+        components.remoteControl().finishStops();
+        instance.release();
+        std::_Exit(0);
     });
     // The window first: nothing the network does may delay it. The count fills its label later.
     formMain.show();

@@ -17,6 +17,8 @@
 
 #include <QThread>
 
+#include <algorithm>
+
 namespace MC = MessageCatalogue;
 
 namespace {
@@ -39,7 +41,10 @@ SupportController::SupportController(const ConnectionSettings& settings, Parts p
                                      Sleeper sleeper, QObject* parent)
     : QObject(parent), m_settings(settings), m_parts(parts), m_clock(std::move(clock)),
       m_sleep(std::move(sleeper))
-{}
+{
+    m_sessionEndBound.setSingleShot(true);
+    connect(&m_sessionEndBound, &QTimer::timeout, this, [this] { finishSessionEnd(); });
+}
 
 void SupportController::btnSpustitClick()
 {
@@ -73,9 +78,20 @@ void SupportController::switchOn()
 
     const FormFields fields = addRequestFields();
     window.setLamp(true);
+    m_adding = true;
     const PostResult reply =
         post(HelpdeskEndpoints::addPost(m_settings.serverHost, m_settings.webPrefix, fields));
+    m_adding = false;
 
+    if (m_sessionEnding) {
+        // The session ended while the request was on its way: its ID, and no other, is withdrawn.
+        if (reply.ok && isConnectionId(reply.body) && !m_sessionEndDeadline.hasExpired())
+            m_parts.posts.PostFormBlocking(
+                HelpdeskEndpoints::withdrawalPost(m_settings.serverHost, m_settings.webPrefix, reply.body),
+                static_cast<int>(std::max<qint64>(1, m_sessionEndDeadline.remainingTime())));
+        finishSessionEnd();
+        return;
+    }
     if (request != m_requestGeneration) {
         // Support was switched off while the request was on its way: the server must not keep an ID
         // nobody will poll or withdraw.
@@ -194,20 +210,40 @@ bool SupportController::FormCloseQuery()
     return true;
 }
 
-void SupportController::endSession()
+SupportController::SessionEnd SupportController::endSession(bool mayWait)
 {
     m_parts.answerPoll.setEnabled(false);
     m_parts.durationClock.setEnabled(false);
     if (!m_supportOn)
-        return;
+        return SessionEnd::Done;
     // Whatever waits beneath this (a poll, a question) finds its request gone when it resumes.
     ++m_requestGeneration;
     m_supportOn = false;
     stopRemoteControlIfWanted();
+    if (m_adding) {
+        m_parts.log.append(MC::LogSupportOff);
+        // The ID shown is an earlier request's (or none yet), perhaps another workstation's by now.
+        if (!mayWait)
+            return SessionEnd::Done;
+        m_sessionEnding = true;
+        m_sessionEndDeadline.setRemainingTime(SessionEndWithdrawalMs);
+        m_sessionEndBound.start(SessionEndWithdrawalMs);
+        return SessionEnd::Waiting;
+    }
     m_parts.posts.PostFormBlocking(
         HelpdeskEndpoints::withdrawalPost(m_settings.serverHost, m_settings.webPrefix, m_connectionId),
         SessionEndWithdrawalMs);
     m_parts.log.append(MC::LogSupportOff);
+    return SessionEnd::Done;
+}
+
+void SupportController::finishSessionEnd()
+{
+    if (!m_sessionEnding)
+        return;
+    m_sessionEnding = false;
+    m_sessionEndBound.stop();
+    emit sessionEnded();
 }
 
 void SupportController::ConnectServerTerminate(quint32 /*exitCode*/)

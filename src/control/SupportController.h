@@ -7,7 +7,9 @@
 #include "MessageCatalogue.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QObject>
+#include <QTimer>
 
 #include <functional>
 
@@ -75,10 +77,22 @@ public:
 
     // How long the withdrawal at the session's end may take: a session manager waits a few seconds.
     static constexpr int SessionEndWithdrawalMs = 2500;
+    enum class SessionEnd
+    {
+        Done,    // the program may end now
+        Waiting, // sessionEnded follows within SessionEndWithdrawalMs
+    };
     // The user's session ends (logout, shutdown, a request to end the program): nothing is asked or
     // shown, the request is withdrawn within SessionEndWithdrawalMs, and the remote-control server is
-    // treated as a confirmed close treats it. Runs no other handler; support stays off afterwards.
-    void endSession();
+    // treated as a confirmed close treats it. Support stays off afterwards. With the add request still
+    // on its way, the ID it brings is the one withdrawn: when mayWait, the request is waited for (from
+    // the event loop, within the same bound) and Waiting returned; otherwise nothing is withdrawn.
+    // Runs no other handler before it returns.
+    SessionEnd endSession(bool mayWait);
+
+signals:
+    // A session's end that waited for the add request is over: withdrawn, or out of time.
+    void sessionEnded();
 
 private:
     void switchOn();
@@ -92,6 +106,7 @@ private:
     void showConnectionId(const QString& id);
     void startRemoteControl(const QString& operatorAnswer);
     void stopRemoteControlIfWanted();
+    void finishSessionEnd();
     void pulseProgress();
 
     ConnectionSettings m_settings;
@@ -109,4 +124,9 @@ private:
     quint64 m_requestGeneration = 0;
     bool m_switchingOff = false;
     bool m_polling = false;
+    bool m_adding = false; // the add request is on its way: the ID it brings is not known yet
+    // A session's end that waits for the add request's ID, and its bound.
+    bool m_sessionEnding = false;
+    QDeadlineTimer m_sessionEndDeadline;
+    QTimer m_sessionEndBound;
 };

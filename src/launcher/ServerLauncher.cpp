@@ -21,11 +21,20 @@ ServerLauncher::~ServerLauncher()
 {
     // No report, and a server not asked to end is left running: it outlives us by design. A stop
     // already asked for is finished here, bounded by the grace time, since no timer will run after us.
+    finishStops();
+    delete m_watch;
+}
+
+void ServerLauncher::finishStops()
+{
+    // A reported server being stopped joins the others once its report returns, which it never will.
+    if (m_reporting != nullptr && m_reporting->stopping() && !m_stopping.contains(m_reporting))
+        m_reporting->finishStopNow();
     for (Watch* watch : std::as_const(m_stopping)) {
         watch->finishStopNow();
         delete watch;
     }
-    delete m_watch;
+    m_stopping.clear();
 }
 
 void ServerLauncher::setConnectArgument(const QString& connectArgument)

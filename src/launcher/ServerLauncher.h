@@ -62,6 +62,10 @@ public:
     bool StopServer();
     // Whether a stop is under way: something asked to end still runs.
     bool stopPending() const;
+    // For a program that must end at once (its display has gone, no event loop runs any more): finishes
+    // every stop under way, waiting at most the rest of each grace time and then killing what is left.
+    // Blocks; never much longer than the grace time.
+    void finishStops();
     void setStopGraceMs(int ms) { m_stopGraceMs = ms; }
     int stopGraceMs() const { return m_stopGraceMs; }
 

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -71,14 +72,24 @@ struct ServerLauncher::Watch::System
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<ProcessTree> tree; // contained only
 
+    // A group of thousands takes the kernel a while to signal: that runs beside the event loop, and is
+    // over before the program is collected, while the group's id is still surely ours.
+    std::thread groupSignal;
+
     ~System()
     {
+        finishGroupSignal();
         notifier.reset();
         tree.reset();
         close(pidfd); // stops watching only: the program runs on, and stays unreaped until we exit
     }
 
-    void signalProgramAndGroup(int signal, qint64 pid, bool ended) const;
+    void signalProgramAndGroup(int signal, qint64 pid, bool ended);
+    void finishGroupSignal()
+    {
+        if (groupSignal.joinable())
+            groupSignal.join();
+    }
 };
 
 ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* launcher, const QString& program,
@@ -97,7 +108,7 @@ ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* laun
     pid_t pid = 0;
     if (const int error = spawn(QFile::encodeName(program), encoded, contained, &pid); error != 0)
         return {nullptr, error, QString::fromLocal8Bit(strerror(error))};
-    ProcessTree::noteStarted(pid);
+    ProcessTree::noteStarted(pid, contained);
 
     // Debian 12's <sys/pidfd.h> has no C linkage for C++, hence the raw call. The child cannot be
     // reaped by anyone but us before this, so the pid still names it.
@@ -110,7 +121,7 @@ ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* laun
         ProcessTree::noteCollected(pid);
         return {nullptr, error, QString::fromLocal8Bit(strerror(error))};
     }
-    auto system = std::unique_ptr<System>(new System{pidfd, {}, {}});
+    auto system = std::unique_ptr<System>(new System{pidfd, {}, {}, {}});
     Watch* watch = new Watch(launcher, pid, std::move(system));
     if (containment == Containment::Contained)
         watch->m_system->tree = std::make_unique<ProcessTree>(pid, pidfd, [watch] { watch->finishIfDone(); });
@@ -167,6 +178,7 @@ void ServerLauncher::Watch::reap()
         return;
     m_reaped = true;
     m_grace.stop();
+    m_system->finishGroupSignal();
     siginfo_t info{};
     while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(m_system->pidfd), &info,
                   WEXITED | WNOHANG) != 0 &&
@@ -175,7 +187,7 @@ void ServerLauncher::Watch::reap()
     ProcessTree::noteCollected(m_pid);
 }
 
-void ServerLauncher::Watch::System::signalProgramAndGroup(int signal, qint64 pid, bool ended) const
+void ServerLauncher::Watch::System::signalProgramAndGroup(int signal, qint64 pid, bool ended)
 {
     // The program itself through its pidfd, which names no other process whatever happens to its pid,
     // and in case it has left its group.
@@ -185,16 +197,20 @@ void ServerLauncher::Watch::System::signalProgramAndGroup(int signal, qint64 pid
     // program's pid. We alone can collect the program and have not yet: the pid stays allocated, no new
     // process gets it and no new group can take that id, so only members of the group we started are
     // reached (ended members are simply gone from it). The tree covers those that left the group.
-    kill(-static_cast<pid_t>(pid), signal);
+    finishGroupSignal();
+    groupSignal = std::thread([pid, signal] { kill(-static_cast<pid_t>(pid), signal); });
 }
 
 bool ServerLauncher::Watch::stop(int graceMs)
 {
     if (!m_system->tree || m_reaped || m_stopAsked)
         return false;
-    m_system->tree->refresh();
-    if (m_ended && !m_system->tree->hasMembers())
-        return false;
+    if (m_ended) {
+        m_system->tree->refresh();
+        m_system->tree->finishWalk();
+        if (!m_system->tree->hasMembers())
+            return false;
+    }
     m_stopAsked = true;
     m_system->tree->signalAll(SIGTERM);
     m_system->signalProgramAndGroup(SIGTERM, m_pid, m_ended);
@@ -231,6 +247,8 @@ void ServerLauncher::Watch::finishStopNow()
         if (waited > 0 || (waited < 0 && errno != EINTR))
             break;
     }
+    // What it started has the same time to end as it had.
+    m_system->tree->waitUntilEmpty(deadline);
     m_grace.stop();
     if (!m_reaped)
         m_system->signalProgramAndGroup(SIGKILL, m_pid, m_ended);

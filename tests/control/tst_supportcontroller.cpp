@@ -1077,7 +1077,7 @@ void SupportControllerTest::sessionEndWithdrawsWithoutAsking()
     {
         const ServedAside aside(rig.server);
         took.start();
-        rig.logic().endSession();
+        QCOMPARE(rig.logic().endSession(true), SupportController::SessionEnd::Done);
     }
     QVERIFY2(took.elapsed() < 3000, QByteArray::number(took.elapsed()).constData());
     QCOMPARE(rig.dialogs.questionCount(), questions);

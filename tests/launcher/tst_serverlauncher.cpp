@@ -18,6 +18,7 @@
 #include <clocale>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,10 +69,14 @@ ProcessIds idsOf(qint64 pid)
 class StandInBehaviours
 {
 public:
-    explicit StandInBehaviours(QByteArrayList names) : m_names(std::move(names))
+    // Each NAME or NAME=VALUE; a bare name is set to 1.
+    explicit StandInBehaviours(const QByteArrayList& behaviours)
     {
-        for (const QByteArray& name : std::as_const(m_names))
-            qputenv(name.constData(), "1");
+        for (const QByteArray& behaviour : behaviours) {
+            const qsizetype equals = behaviour.indexOf('=');
+            m_names.append(equals < 0 ? behaviour : behaviour.left(equals));
+            qputenv(m_names.last().constData(), equals < 0 ? QByteArray("1") : behaviour.mid(equals + 1));
+        }
     }
     ~StandInBehaviours()
     {
@@ -84,6 +89,23 @@ public:
 private:
     QByteArrayList m_names;
 };
+
+// The process's children as /proc lists them, over all its threads.
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& task : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile list(tasks + QLatin1Char('/') + task + QStringLiteral("/children"));
+        if (!list.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& field : list.readAll().split(' ')) {
+            if (const qint64 child = field.trimmed().toLongLong(); child > 0)
+                children.append(child);
+        }
+    }
+    return children;
+}
 
 QJsonObject parseReport(const QByteArray& line)
 {
@@ -133,6 +155,8 @@ private slots:
     void adoptedProcessesAreCollected();
     void destroyedLauncherFinishesAStop_data();
     void destroyedLauncherFinishesAStop();
+    void stopLeavesOtherProcessesAlone();
+    void cleanupTestCase();
 
 private:
     QString reachableArgument() const { return QStringLiteral("127.0.0.1::%1").arg(m_listener.serverPort()); }
@@ -146,6 +170,7 @@ private:
     void trackDescendant(qint64 pid);
 
     QTcpServer m_listener;
+    qint64 m_bystander = 0; // our child from before any server, as a shell's would be
     QList<qint64> m_pids;
     QList<int> m_descendantPidfds;
 };
@@ -154,6 +179,21 @@ void ServerLauncherTest::initTestCase()
 {
     QVERIFY2(QFile::exists(standInPath()), qPrintable(standInPath()));
     std::setlocale(LC_ALL, "C"); // the system's error texts in their untranslated form
+    const pid_t bystander = fork();
+    if (bystander == 0) {
+        for (;;)
+            pause();
+    }
+    QVERIFY(bystander > 0);
+    m_bystander = bystander;
+}
+
+void ServerLauncherTest::cleanupTestCase()
+{
+    if (m_bystander > 0) {
+        kill(static_cast<pid_t>(m_bystander), SIGKILL);
+        waitpid(static_cast<pid_t>(m_bystander), nullptr, 0);
+    }
 }
 
 void ServerLauncherTest::init()
@@ -610,6 +650,9 @@ void ServerLauncherTest::stopEndsEveryDescendant_data()
         << QByteArrayList{"PENDRIX_STANDIN_DAEMON", "PENDRIX_STANDIN_IGNORE_TERM"};
     QTest::newRow("service left by a server that handed on and ended")
         << QByteArrayList{"PENDRIX_STANDIN_DAEMON", "PENDRIX_STANDIN_FORK"};
+    // More pidfds than the usual descriptor limit of 1,024, and half of them outside the server's group.
+    QTest::newRow("1,200 children ignoring SIGTERM are killed")
+        << QByteArrayList{"PENDRIX_STANDIN_CHILDREN=1200", "PENDRIX_STANDIN_IGNORE_TERM"};
 }
 
 void ServerLauncherTest::stopEndsEveryDescendant()
@@ -643,6 +686,14 @@ void ServerLauncherTest::stopEndsEveryDescendant()
     QVERIFY(peer);
     QList<qint64> processes{pid};
 
+    if (const QByteArray children = qgetenv("PENDRIX_STANDIN_CHILDREN"); !children.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(childrenOf(pid).size(), children.toInt(), 20000);
+        for (const qint64 child : childrenOf(pid)) {
+            trackDescendant(child);
+            processes.append(child);
+        }
+    }
+
     std::unique_ptr<QTcpSocket> servicePeer;
     if (service) {
         servicePeer.reset(acceptStandIn(&report));
@@ -673,7 +724,7 @@ void ServerLauncherTest::stopEndsEveryDescendant()
         QVERIFY2(!launcher.StopServer(), "a stop under way is not asked again");
     }
     for (const qint64 process : std::as_const(processes))
-        QTRY_VERIFY2_WITH_TIMEOUT(!processRunning(process), qPrintable(QString::number(process)), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(!processRunning(process), qPrintable(QString::number(process)), 20000);
     const qint64 elapsed = sinceStop.elapsed();
     if (ignoresTerm)
         QVERIFY2(elapsed >= graceMs, qPrintable(QString::number(elapsed)));
@@ -848,6 +899,40 @@ void ServerLauncherTest::destroyedLauncherFinishesAStop()
     QCOMPARE(waitpid(static_cast<pid_t>(pid), &status, 0), static_cast<pid_t>(pid));
     QVERIFY(WIFSIGNALED(status));
     QCOMPARE(WTERMSIG(status), SIGKILL);
+}
+
+void ServerLauncherTest::stopLeavesOtherProcessesAlone()
+{
+    // A server started without containment leaves a service with us (we are the subreaper by now).
+    std::optional<StandInBehaviours> daemon(std::in_place, QByteArrayList{"PENDRIX_STANDIN_DAEMON"});
+    ServerLauncher detached({}, Containment::Detached);
+    detached.setConnectArgument(reachableArgument());
+    QVERIFY(detached.StartServer().ok);
+    track(detached.processId());
+    QJsonObject report;
+    std::unique_ptr<QTcpSocket> detachedPeer(acceptStandIn(&report));
+    QVERIFY(detachedPeer);
+    std::unique_ptr<QTcpSocket> servicePeer(acceptStandIn(&report));
+    QVERIFY(servicePeer);
+    const qint64 service = report.value("pid").toInteger();
+    trackDescendant(service);
+    QCOMPARE(idsOf(service).parent, qint64(getpid()));
+    daemon.reset();
+
+    ServerLauncher contained({}, Containment::Contained);
+    contained.setConnectArgument(reachableArgument());
+    QVERIFY(contained.StartServer().ok);
+    const qint64 server = contained.processId();
+    track(server);
+    std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
+    QVERIFY(peer);
+    QVERIFY(contained.StopServer());
+    QTRY_VERIFY_WITH_TIMEOUT(!contained.stopPending(), 10000);
+    QVERIFY(!processRunning(server));
+    // Neither the child we had before any server nor what the other server left was the stopped one's.
+    QVERIFY2(processRunning(m_bystander), "our child from before any server was signalled");
+    QVERIFY2(processRunning(service), "a service of a server without containment was signalled");
+    QVERIFY(processRunning(detached.processId()));
 }
 
 QTEST_GUILESS_MAIN(ServerLauncherTest)

@@ -26,6 +26,9 @@
 //                                line (its pid first) and stays until that peer closes. The started
 //                                process goes on as without it (with PENDRIX_STANDIN_FORK as well, it then
 //                                hands its session on).
+//   PENDRIX_STANDIN_CHILDREN=N   once connected, forks N children that wait until they are ended (every
+//                                second one in a process group of its own), as a server with many
+//                                workers; with PENDRIX_STANDIN_IGNORE_TERM they ignore SIGTERM too.
 
 #include "ConnectTarget.h"
 
@@ -198,6 +201,28 @@ bool startService(int argc, char** argv, const std::string& host, const std::str
     _exit(stayUntilClosed(fd, host, port));
 }
 
+// Returns false when a fork failed.
+bool startChildren(int connection)
+{
+    const char* value = std::getenv("PENDRIX_STANDIN_CHILDREN");
+    const int count = value != nullptr ? std::atoi(value) : 0;
+    for (int i = 0; i < count; ++i) {
+        const pid_t child = fork();
+        if (child < 0) {
+            std::fprintf(stderr, "%s: cannot fork: %s\n", Name, std::strerror(errno));
+            return false;
+        }
+        if (child > 0)
+            continue;
+        close(connection);
+        if (i % 2 == 1)
+            setpgid(0, 0);
+        for (;;)
+            pause();
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -230,6 +255,8 @@ int main(int argc, char** argv)
                      std::strerror(errno));
         return 1;
     }
+    if (!startChildren(fd))
+        return 1;
     if (behaviourOn("PENDRIX_STANDIN_DAEMON") && !startService(argc, argv, host, port, fd))
         return 1;
     if (behaviourOn("PENDRIX_STANDIN_FORK")) {
