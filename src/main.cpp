@@ -38,10 +38,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "Telvora nemůže ověřit, že neběží dvakrát, a proto se nespustí: %s\n",
                      qPrintable(instance.errorText()));
         return 1;
-    case SingleInstance::Claim::Unguarded:
-        std::fprintf(stderr, "telvora: single-instance check unavailable: %s\n",
-                     qPrintable(instance.errorText()));
-        break;
     }
 
     QApplication::setWindowIcon(applicationIcon());

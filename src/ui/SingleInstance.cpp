@@ -36,16 +36,15 @@ std::optional<SingleInstance::Claim> SingleInstance::handOver()
     return running.readLine() == RaiseAnswer ? Claim::HandedOver : Claim::NoAnswer;
 }
 
-SingleInstance::Claim SingleInstance::unguarded(QString why)
-{
-    m_errorText = std::move(why);
-    return Claim::Unguarded;
-}
-
 SingleInstance::Claim SingleInstance::refused(QString why)
 {
     m_errorText = std::move(why);
     return Claim::Refused;
+}
+
+SingleInstance::Claim SingleInstance::cannotListen()
+{
+    return refused(QStringLiteral("cannot listen on %1: %2").arg(m_socketPath, m_server.errorString()));
 }
 
 void SingleInstance::raiseOnRequest(QWidget* window)

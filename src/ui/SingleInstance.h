@@ -23,8 +23,9 @@ public:
         First,      // we listen; later starts reach us
         HandedOver, // another instance runs and has brought its window to the front
         NoAnswer,   // another instance accepted the connection but did not answer in time
-        Refused,    // no place for the socket that every start would find and only this user can use
-        Unguarded   // the socket could not be set up otherwise; we run without the guard
+        // No socket that every start would find and only this user can use: no place for it, something
+        // else where it goes, or listening failed. A start never runs without the guard.
+        Refused
     };
 
     // Where the socket goes: a folder that only this user can use, so that no one else can listen in our
@@ -34,9 +35,9 @@ public:
         QString socketPath; // empty when there is no such folder
         QString problem;    // why there is none
     };
-    // Linux: XDG_RUNTIME_DIR when it is such a folder, else a folder of the user's own among the temporary
-    // files (made when missing). Windows: the pipe "telvora-<user's SID>-<session>", which only that user
-    // may open. Platform code.
+    // Linux: XDG_RUNTIME_DIR when it is such a folder and short enough for a socket's address, else a folder
+    // of the user's own among the temporary files, or in /tmp when those lie too deep (made when missing).
+    // Windows: the pipe "telvora-<user's SID>-<session>", which only that user may open. Platform code.
     static Place placeForUser();
 
     explicit SingleInstance(Place place, QObject* parent = nullptr);
@@ -60,8 +61,8 @@ private:
     static void letRunningInstanceRaise(class QLocalSocket& running);
     // Asks an instance listening on the socket to raise its window; nothing when none accepts.
     std::optional<Claim> handOver();
-    Claim unguarded(QString why);
     Claim refused(QString why);
+    Claim cannotListen();
     void answer(class QLocalSocket* socket);
 
     Place m_place;

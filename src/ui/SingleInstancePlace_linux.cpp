@@ -1,3 +1,4 @@
+#include "LocalSocketPath_linux.h"
 #include "SingleInstance.h"
 
 #include <QDir>
@@ -37,13 +38,20 @@ QString privateFolderProblem(const QString& folder)
 
 SingleInstance::Place SingleInstance::placeForUser()
 {
+    // A folder too deep for a socket's address is passed over like one that is not ours: listening there
+    // would fail, and every start would be refused.
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (!runtime.isEmpty() && privateFolderProblem(runtime).isEmpty())
-        return {runtime + QLatin1Char('/') + SocketName, {}};
+    const QString inRuntime = runtime + QLatin1Char('/') + SocketName;
+    if (!runtime.isEmpty() && privateFolderProblem(runtime).isEmpty() && fitsLocalSocketAddress(inRuntime))
+        return {inRuntime, {}};
 
     // Named by the user id, so that every start of this user finds the same one. Made here when missing;
-    // one that someone else made first, or opened, is not ours to use.
-    const QString own = QDir::tempPath() + QStringLiteral("/telvora-%1").arg(geteuid());
+    // one that someone else made first, or opened, is not ours to use. Under /tmp when TMPDIR is too deep:
+    // that path is short enough whatever the id.
+    const QString ownName = QStringLiteral("/telvora-%1").arg(geteuid());
+    QString own = QDir::tempPath() + ownName;
+    if (!fitsLocalSocketAddress(own + QLatin1Char('/') + SocketName))
+        own = QStringLiteral("/tmp") + ownName;
     if (mkdir(QFile::encodeName(own).constData(), S_IRWXU) != 0 && errno != EEXIST)
         return {{}, QStringLiteral("cannot make %1: %2").arg(own, systemError())};
     if (const QString problem = privateFolderProblem(own); !problem.isEmpty())

@@ -1,12 +1,34 @@
+#include "LocalSocketPath_linux.h"
 #include "SingleInstance.h"
 
 #include <QFile>
 #include <QLocalSocket>
 #include <QLockFile>
 
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int LockWaitMs = 5000;
+
+// Why what stands at path may not be removed as a socket that a killed Telvora of this user left: only
+// such a socket is ours; a file, a FIFO, a folder or a link is someone's and stays. Empty when it may, or
+// when nothing is there any more.
+QString notOurSocket(const QString& path)
+{
+    struct stat info = {};
+    if (lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return errno == ENOENT ? QString()
+                               : QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(strerror(errno)));
+    if (!S_ISSOCK(info.st_mode))
+        return QStringLiteral("%1 is taken by something other than Telvora's socket").arg(path);
+    if (info.st_uid != geteuid())
+        return QStringLiteral("%1 is a socket of another user").arg(path);
+    return {};
+}
 
 } // namespace
 
@@ -15,12 +37,14 @@ SingleInstance::Claim SingleInstance::claim()
     // Without a guard two windows could file two requests; better no window and a clear reason.
     if (m_socketPath.isEmpty())
         return refused(m_place.problem);
+    if (!fitsLocalSocketAddress(m_socketPath))
+        return refused(QStringLiteral("%1 is too long for a local socket").arg(m_socketPath));
     // The usual start: no socket there yet. Binding fails when the socket file exists, so of two starts at
     // once only one gets past this; the check costs no more than the bind.
     if (listen())
         return Claim::First;
     if (m_server.serverError() != QAbstractSocket::AddressInUseError)
-        return unguarded(m_server.errorString());
+        return cannotListen();
     if (const std::optional<Claim> handedOver = handOver())
         return *handedOver;
 
@@ -29,9 +53,11 @@ SingleInstance::Claim SingleInstance::claim()
     // no longer exists is taken over at once), asking again once we hold it.
     QLockFile lock(m_socketPath + QStringLiteral(".lock"));
     if (!lock.tryLock(LockWaitMs))
-        return unguarded(QStringLiteral("cannot lock %1.lock").arg(m_socketPath));
+        return refused(QStringLiteral("cannot lock %1.lock").arg(m_socketPath));
     if (const std::optional<Claim> handedOver = handOver())
         return *handedOver;
+    if (const QString problem = notOurSocket(m_socketPath); !problem.isEmpty())
+        return refused(problem);
     QLocalServer::removeServer(m_socketPath);
     if (listen())
         return Claim::First;
@@ -39,12 +65,9 @@ SingleInstance::Claim SingleInstance::claim()
     if (m_server.serverError() == QAbstractSocket::AddressInUseError) {
         if (const std::optional<Claim> handedOver = handOver())
             return *handedOver;
-        // Something that is no socket and cannot be removed (a folder, say) holds the place: every start
-        // would find it so and run unguarded beside the others.
-        return refused(
-            QStringLiteral("%1 is taken by something other than Telvora's socket").arg(m_socketPath));
+        return refused(QStringLiteral("%1 was taken again, and nobody answers there").arg(m_socketPath));
     }
-    return unguarded(m_server.errorString());
+    return cannotListen();
 }
 
 bool SingleInstance::listen()

@@ -36,12 +36,12 @@ SingleInstance::Claim SingleInstance::claim()
     const QString mutexName = QStringLiteral("Local\\") + m_socketPath;
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(mutexName.utf16()));
     if (mutex == nullptr)
-        return unguarded(
+        return refused(
             QStringLiteral("cannot create %1: %2").arg(mutexName, systemErrorText(GetLastError())));
     const bool first = GetLastError() != ERROR_ALREADY_EXISTS;
     if (first) {
         m_claimHold = std::shared_ptr<void>(mutex, CloseHandle);
-        return listen() ? Claim::First : unguarded(m_server.errorString());
+        return listen() ? Claim::First : cannotListen();
     }
     CloseHandle(mutex);
 

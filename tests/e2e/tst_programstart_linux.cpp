@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -19,17 +20,18 @@ namespace {
 const QString BuiltProgram = QStringLiteral(TELVORA_EXECUTABLE);
 const QString InstanceSocket = QStringLiteral("telvora.instance");
 
-// runtimeFolder: XDG_RUNTIME_DIR; empty: none, and tempFolder as TMPDIR. pathFolder goes before PATH.
+// runtimeFolder: XDG_RUNTIME_DIR; empty: none. tempFolder, when given, is TMPDIR. pathFolder goes before
+// PATH.
 QProcessEnvironment environmentWith(const QString& runtimeFolder, const QString& pathFolder = {},
                                     const QString& tempFolder = {})
 {
     QProcessEnvironment environment = Programs::offscreenEnvironment();
-    if (runtimeFolder.isEmpty()) {
+    if (runtimeFolder.isEmpty())
         environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        environment.insert(QStringLiteral("TMPDIR"), tempFolder);
-    } else {
+    else
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
-    }
+    if (!tempFolder.isEmpty())
+        environment.insert(QStringLiteral("TMPDIR"), tempFolder);
     if (!pathFolder.isEmpty())
         environment.insert(QStringLiteral("PATH"),
                            pathFolder + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
@@ -59,6 +61,8 @@ private slots:
     void killedInstanceDoesNotBlockTheNext();
     void otherUserHasItsOwnInstance();
     void withoutRuntimeFolderStillOneInstance();
+    void runtimeFolderTooDeepStillOneInstance();
+    void socketPlaceTakenRefusesToStart_data();
     void socketPlaceTakenRefusesToStart();
 };
 
@@ -235,24 +239,80 @@ void TestProgramStart::withoutRuntimeFolderStillOneInstance()
     QVERIFY(QFile::exists(temp.filePath(QStringLiteral("telvora-%1/").arg(geteuid()) + InstanceSocket)));
 }
 
-void TestProgramStart::socketPlaceTakenRefusesToStart()
+void TestProgramStart::runtimeFolderTooDeepStillOneInstance()
 {
     TestHttpServer server;
     Installation installation(server);
-    QTemporaryDir runtime;
-    QVERIFY(QDir(runtime.path()).mkdir(InstanceSocket));
+    // An XDG_RUNTIME_DIR of 130 characters, of the user's own: no socket address reaches into it.
+    QTemporaryDir scratch;
+    const QString runtime = scratch.filePath(QString(130 - scratch.path().size() - 1, QLatin1Char('r')));
+    QCOMPARE(runtime.size(), 130);
+    QVERIFY(QDir().mkdir(runtime));
+    QCOMPARE(chmod(QFile::encodeName(runtime).constData(), 0700), 0);
+    QTemporaryDir temp;
 
-    // Each start would find the place taken and run unguarded beside the others: none starts.
+    Programs programs;
+    QProcess* first = programs.start(installation.program(), {}, environmentWith(runtime, {}, temp.path()));
+    QVERIFY2(server.waitForRequests(1, 15000), qPrintable(first->readAllStandardError()));
+    QProcess* second = programs.start(installation.program(), {}, environmentWith(runtime, {}, temp.path()));
+    const bool finished = second->waitForFinished(15000);
+    const QString said = QString::fromUtf8(second->readAllStandardError());
+    QVERIFY2(finished, qPrintable(said));
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY2(said.contains(QStringLiteral("přeneseno do popředí")), qPrintable(said));
+    QCOMPARE(server.requestCount(), 1);
+    QCOMPARE(first->state(), QProcess::Running);
+    QVERIFY(QFile::exists(temp.filePath(QStringLiteral("telvora-%1/").arg(geteuid()) + InstanceSocket)));
+}
+
+void TestProgramStart::socketPlaceTakenRefusesToStart_data()
+{
+    QTest::addColumn<QString>("taker");
+    QTest::newRow("a folder") << "folder";
+    QTest::newRow("a regular file") << "file";
+    QTest::newRow("a FIFO") << "fifo";
+}
+
+void TestProgramStart::socketPlaceTakenRefusesToStart()
+{
+    QFETCH(QString, taker);
+    TestHttpServer server;
+    Installation installation(server);
+    QTemporaryDir runtime;
+    const QString socketPath = QDir(runtime.path()).filePath(InstanceSocket);
+    const QByteArray name = QFile::encodeName(socketPath);
+    const QByteArray content = "not a socket\n";
+    if (taker == "folder")
+        QVERIFY(QDir().mkdir(socketPath));
+    else if (taker == "file")
+        QVERIFY(writeFile(socketPath, content));
+    else
+        QCOMPARE(mkfifo(name.constData(), 0600), 0);
+    struct stat before = {};
+    QCOMPARE(lstat(name.constData(), &before), 0);
+
+    // Each start would find the place taken and run unguarded beside the others, or remove what someone
+    // put there: none starts, and what stands there stays.
     Programs programs;
     for (int start = 0; start < 2; ++start) {
         QProcess* refused = programs.start(installation.program(), {}, environmentWith(runtime.path()));
-        QVERIFY(refused->waitForFinished(15000));
+        const bool finished = refused->waitForFinished(15000);
+        const QString said = QString::fromUtf8(refused->readAllStandardError());
+        QVERIFY2(finished, qPrintable(said));
         QCOMPARE(refused->exitStatus(), QProcess::NormalExit);
         QCOMPARE(refused->exitCode(), 1);
-        const QString said = QString::fromUtf8(refused->readAllStandardError());
-        QVERIFY2(said.contains(QDir(runtime.path()).filePath(InstanceSocket)), qPrintable(said));
+        QVERIFY2(said.contains(socketPath), qPrintable(said));
     }
     QCOMPARE(server.requestCount(), 0);
+    struct stat after = {};
+    QCOMPARE(lstat(name.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    if (taker == "file") {
+        QFile file(socketPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), content);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)
