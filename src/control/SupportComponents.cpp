@@ -18,6 +18,8 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
                     m_durationClock, m_answerPoll, options.switchOffGate},
                    options.clock, options.sleeper)
 {
+    if (options.proxyFactory)
+        m_network->setProxyFactory(options.proxyFactory);
     QObject::connect(&m_durationClock, &IntervalTimer::timeout, &m_controller,
                      &SupportController::PocitadloTimer);
     QObject::connect(&m_answerPoll, &IntervalTimer::timeout, &m_controller,

@@ -20,6 +20,7 @@
 class Dialogs;
 class ExchangeInputGate;
 class Presentation;
+class QNetworkProxyFactory;
 
 // What tests replace; the program keeps every default.
 struct SupportOptions
@@ -30,6 +31,7 @@ struct SupportOptions
     Sleeper sleeper = threadSleeper();
     QLocale locale = QLocale::system();
     ExchangeInputGate* switchOffGate = nullptr; // the window's; null: all input waits during exchanges
+    std::shared_ptr<QNetworkProxyFactory> proxyFactory; // null: the system's configuration
 };
 
 // Everything the main window carries besides its controls: the helpdesk clients, the launcher, the

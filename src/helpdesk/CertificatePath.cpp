@@ -1,16 +1,15 @@
 #include "CertificatePath.h"
 
+#include <QHash>
+#include <QSet>
 #include <QSslError>
 #include <QSslKey>
 
 #include <algorithm>
+#include <deque>
 #include <utility>
 
 namespace {
-
-// Far more than any real chain needs; a server sending a tangle of names cannot make the search costly.
-constexpr qsizetype MaxPathLength = 8;
-constexpr qsizetype MaxPaths = 16;
 
 using Name = QList<std::pair<QByteArray, QStringList>>;
 
@@ -30,51 +29,58 @@ Name issuerName(const QSslCertificate& certificate)
     return name;
 }
 
-struct Candidate
-{
-    QSslCertificate certificate;
-    Name subject;
-};
-
 class PathSearch
 {
 public:
-    PathSearch(const QList<QSslCertificate>& sent, const QList<QSslCertificate>& anchors) : m_anchors(anchors)
+    PathSearch(const QList<QSslCertificate>& sent, const QList<QSslCertificate>& anchors, PathWork& work)
+        : m_anchors(anchors.cbegin(), anchors.cend()), m_work(work)
     {
         // Authorities first, as verification prefers what it trusts.
-        for (const QList<QSslCertificate>* list : {&anchors, &sent})
-            for (const QSslCertificate& certificate : *list)
-                if (std::none_of(m_pool.cbegin(), m_pool.cend(),
-                                 [&certificate](const Candidate& c) { return c.certificate == certificate; }))
-                    m_pool.append({certificate, subjectName(certificate)});
+        for (const QList<QSslCertificate>* list : {&anchors, &sent}) {
+            for (const QSslCertificate& certificate : *list) {
+                QList<QSslCertificate>& named = m_bySubject[subjectName(certificate)];
+                if (!named.contains(certificate))
+                    named.append(certificate);
+            }
+        }
     }
 
-    void extend(QList<QSslCertificate>& path)
+    QList<QList<QSslCertificate>> from(const QSslCertificate& leaf)
     {
-        if (m_anchors.contains(path.last())) {
-            m_found.append(path);
-            return;
-        }
-        if (path.size() >= MaxPathLength)
-            return;
-        const Name issuer = issuerName(path.last());
-        for (const Candidate& candidate : std::as_const(m_pool)) {
-            if (m_found.size() >= MaxPaths)
-                return;
-            if (candidate.subject != issuer || path.contains(candidate.certificate))
+        if (m_anchors.contains(leaf))
+            return {{leaf}};
+        QList<QList<QSslCertificate>> found;
+        // Breadth first: a real chain is short, and orderings of a tangle of names sent along come after
+        // it instead of before it.
+        std::deque<QList<QSslCertificate>> open{{leaf}};
+        for (; !open.empty(); open.pop_front()) {
+            const QList<QSslCertificate>& path = open.front();
+            if (path.size() >= PathWork::MaxPathLength)
                 continue;
-            path.append(candidate.certificate);
-            extend(path);
-            path.removeLast();
+            for (const QSslCertificate& candidate : m_bySubject.value(issuerName(path.last()))) {
+                if (path.contains(candidate))
+                    continue;
+                if (m_work.linksTried >= PathWork::MaxLinks)
+                    return found;
+                ++m_work.linksTried;
+                QList<QSslCertificate> longer = path;
+                longer.append(candidate);
+                if (!m_anchors.contains(candidate)) {
+                    open.push_back(std::move(longer));
+                    continue;
+                }
+                found.append(std::move(longer));
+                if (found.size() >= PathWork::MaxPaths)
+                    return found;
+            }
         }
+        return found;
     }
-
-    QList<QList<QSslCertificate>> found() const { return m_found; }
 
 private:
-    const QList<QSslCertificate>& m_anchors;
-    QList<Candidate> m_pool;
-    QList<QList<QSslCertificate>> m_found;
+    QSet<QSslCertificate> m_anchors;
+    QHash<Name, QList<QSslCertificate>> m_bySubject;
+    PathWork& m_work;
 };
 
 // What verification says when the path's last certificate is an authority that only CA_FILE trusts.
@@ -93,14 +99,12 @@ bool untrustedTop(const QSslError& error, const QSslCertificate& top)
 } // namespace
 
 QList<QList<QSslCertificate>> candidatePaths(const QSslCertificate& leaf, const QList<QSslCertificate>& sent,
-                                             const QList<QSslCertificate>& anchors)
+                                             const QList<QSslCertificate>& anchors, PathWork* work)
 {
     if (leaf.isNull())
         return {};
-    PathSearch search(sent, anchors);
-    QList<QSslCertificate> path{leaf};
-    search.extend(path);
-    return search.found();
+    PathWork uncounted;
+    return PathSearch(sent, anchors, work ? *work : uncounted).from(leaf);
 }
 
 bool pathVerifies(const QList<QSslCertificate>& path, const QList<QSslCertificate>& authorities,

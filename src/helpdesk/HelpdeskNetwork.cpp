@@ -1,9 +1,30 @@
 #include "HelpdeskNetwork.h"
 
+#include <QHostAddress>
 #include <QNetworkProxyFactory>
 
+namespace {
+
+// The system's configuration as Qt's own sockets take it: loopback addresses always directly.
+class SystemProxyFactory : public QNetworkProxyFactory
+{
+public:
+    QList<QNetworkProxy> queryProxy(const QNetworkProxyQuery& query) override
+    {
+        const QString host = query.url().host();
+        QHostAddress address;
+        if (host == QLatin1String("localhost") || host.startsWith(QLatin1String("localhost.")) ||
+            (address.setAddress(host) && address.isLoopback()))
+            return {QNetworkProxy::NoProxy};
+        return systemProxyForQuery(query);
+    }
+};
+
+} // namespace
+
 HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls, int overallTimeoutMs)
-    : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs), m_tls(std::move(tls))
+    : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs), m_tls(std::move(tls)),
+      m_proxyLookup(std::make_unique<ProxyLookup>(std::make_shared<SystemProxyFactory>()))
 {}
 
 std::optional<QSslConfiguration> HelpdeskNetwork::tlsConfigurationFor(const QUrl& url) const
@@ -15,23 +36,21 @@ std::optional<QSslConfiguration> HelpdeskNetwork::tlsConfigurationFor(const QUrl
     return m_tlsConfiguration;
 }
 
-QNetworkProxy HelpdeskNetwork::proxyFor(const QUrl& url) const
+void HelpdeskNetwork::lookUpProxy(const QUrl& url, QObject* context,
+                                  std::function<void(const QNetworkProxy&)> found)
 {
-    if (m_proxy)
-        return *m_proxy;
-    // The first that can carry an exchange of its own: caching proxies cannot tunnel https, and every
-    // exchange asks the server itself.
-    for (const QNetworkProxy& proxy : QNetworkProxyFactory::proxyForQuery(QNetworkProxyQuery(url))) {
-        switch (proxy.type()) {
-        case QNetworkProxy::HttpProxy:
-        case QNetworkProxy::Socks5Proxy:
-        case QNetworkProxy::NoProxy:
-            return proxy;
-        default:
-            break;
-        }
+    if (m_proxy) {
+        // Still from the event loop, as every look-up's answer comes.
+        QMetaObject::invokeMethod(
+            context, [found = std::move(found), proxy = *m_proxy] { found(proxy); }, Qt::QueuedConnection);
+        return;
     }
-    return QNetworkProxy::NoProxy;
+    m_proxyLookup->lookUp(url, context, std::move(found));
+}
+
+void HelpdeskNetwork::setProxyFactory(std::shared_ptr<QNetworkProxyFactory> factory, int keepMs)
+{
+    m_proxyLookup = std::make_unique<ProxyLookup>(std::move(factory), keepMs);
 }
 
 bool HelpdeskNetwork::peerPinned(const QSslConfiguration& peer) const
@@ -46,6 +65,5 @@ bool HelpdeskNetwork::peerPinned(const QSslConfiguration& peer) const
 std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls,
                                                      int overallTimeoutMs)
 {
-    QNetworkProxyFactory::setUseSystemConfiguration(true);
     return std::make_unique<HelpdeskNetwork>(stallTimeoutMs, std::move(tls), overallTimeoutMs);
 }

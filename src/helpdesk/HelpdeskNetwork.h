@@ -1,19 +1,22 @@
 #pragma once
 
 #include "HelpdeskTls.h"
+#include "ProxyLookup.h"
 
 #include <QNetworkProxy>
 #include <QObject>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
 // What every exchange with the helpdesk server shares: the bounds it keeps, the verification of https
 // servers, and the proxy it goes through (the system's configuration: http_proxy, https_proxy and no_proxy
-// on Linux; loopback addresses always directly). Redirects are followed on the helpdesk host only, and
-// nothing is cached (see SynchronousExchange). The exchanges run on the UI thread's event loop; there is
-// no network thread that anything could wait for.
+// on Linux; loopback addresses always directly), looked up for each exchange and never set for the
+// whole process. Redirects are followed on the helpdesk host only, and no answer is cached (see
+// SynchronousExchange). The exchanges run on the UI thread's event loop; only the proxy is looked up on a
+// thread of its own (see ProxyLookup), and nothing but the exchange that asked waits for its answer.
 class HelpdeskNetwork
 {
 public:
@@ -32,10 +35,15 @@ public:
     // system's authorities costs start-up time and megabytes that a helpdesk spoken to over http never
     // needs. The pins are checked on every handshake.
     std::optional<QSslConfiguration> tlsConfigurationFor(const QUrl& url) const;
-    // The proxy a request to url goes through; NoProxy for a direct connection.
-    QNetworkProxy proxyFor(const QUrl& url) const;
+    // Finds the proxy a request to url goes through and hands it to `found` from this thread's event
+    // loop, unless `context` is gone by then; NoProxy for a direct connection.
+    void lookUpProxy(const QUrl& url, QObject* context, std::function<void(const QNetworkProxy&)> found);
     // Every later exchange goes through this proxy instead of the system's choice.
     void setProxy(const QNetworkProxy& proxy) { m_proxy = proxy; }
+    // Every later exchange asks this factory instead of the system's configuration, on a thread of its
+    // own (possibly several at once), and keeps an answer for keepMs.
+    void setProxyFactory(std::shared_ptr<QNetworkProxyFactory> factory,
+                         int keepMs = ProxyLookup::DefaultKeepMs);
     // The parent of exchanges that nobody waits for: they end with it.
     QObject& exchanges() { return m_exchanges; }
     // Whether the server of this handshake passes PIN_SHA256 (see HelpdeskTls::peerPinned). The system's
@@ -47,6 +55,7 @@ private:
     int m_overallTimeoutMs;
     HelpdeskTls m_tls;
     std::optional<QNetworkProxy> m_proxy;
+    std::unique_ptr<ProxyLookup> m_proxyLookup;
     QObject m_exchanges;
     mutable std::optional<QSslConfiguration> m_tlsConfiguration;
     mutable std::optional<QList<QSslCertificate>> m_systemAuthorities;

@@ -42,7 +42,7 @@ QSslConfiguration HelpdeskTls::configuration() const
 }
 
 bool HelpdeskTls::peerPinned(const QSslCertificate& leaf, const QList<QSslCertificate>& sent,
-                             const QList<QSslCertificate>& systemAuthorities) const
+                             const QList<QSslCertificate>& systemAuthorities, PathWork* work) const
 {
     if (pins.isEmpty())
         return true;
@@ -56,10 +56,15 @@ bool HelpdeskTls::peerPinned(const QSslCertificate& leaf, const QList<QSslCertif
     // platform built and verified, not what the server sent.
     if (!QSslSocket::isFeatureSupported(QSsl::SupportedFeature::CertificateVerification))
         return std::any_of(sent.cbegin(), sent.cend(), pinned);
-    const QList<QList<QSslCertificate>> paths = candidatePaths(leaf, sent, systemAuthorities + authorities);
+    PathWork uncounted;
+    PathWork& counted = work ? *work : uncounted;
+    const QList<QList<QSslCertificate>> paths =
+        candidatePaths(leaf, sent, systemAuthorities + authorities, &counted);
     return std::any_of(paths.cbegin(), paths.cend(), [&](const QList<QSslCertificate>& path) {
-        return std::any_of(path.cbegin(), path.cend(), pinned) &&
-               pathVerifies(path, authorities, systemAuthorities);
+        if (std::none_of(path.cbegin(), path.cend(), pinned))
+            return false;
+        counted.signaturesChecked += int(path.size()) - 1;
+        return pathVerifies(path, authorities, systemAuthorities);
     });
 }
 

@@ -6,6 +6,8 @@
 #include <QSslConfiguration>
 #include <QStringList>
 
+struct PathWork;
+
 // How https exchanges are verified: the system's authorities and the host name always, TLS 1.2 at least,
 // plus the authorities of CA_FILE and the key pins of PIN_SHA256. There is deliberately no way to turn
 // verification off.
@@ -24,9 +26,10 @@ struct HelpdeskTls
     // Whether a pinned key is the server's own (leaf) or that of an issuer on a path from it that
     // verification accepts, up to a trusted authority: the system's or ours. Of what the server sent
     // (`sent`), a certificate counts only on such a path. True when nothing is pinned. It may verify
-    // certificates, at some milliseconds each.
+    // certificates, at some milliseconds each, within the bounds of PathWork; `work`, when given, counts
+    // what it did.
     bool peerPinned(const QSslCertificate& leaf, const QList<QSslCertificate>& sent,
-                    const QList<QSslCertificate>& systemAuthorities) const;
+                    const QList<QSslCertificate>& systemAuthorities, PathWork* work = nullptr) const;
 };
 
 // SHA-256 of the certificate's SubjectPublicKeyInfo.

@@ -1,7 +1,6 @@
 #include "HttpRequest.h"
 
 #include <QHostAddress>
-#include <QLocale>
 
 namespace {
 
@@ -34,17 +33,6 @@ QByteArray target(const QUrl& url, bool throughProxy)
     return copy.toEncoded(format);
 }
 
-// Some web servers refuse a request without one; the user's language, as browsers send it.
-QByteArray acceptLanguage()
-{
-    const QString locale = QLocale::system().name().replace(QLatin1Char('_'), QLatin1Char('-'));
-    if (locale == QLatin1String("C"))
-        return "en,*";
-    if (locale.startsWith(QLatin1String("en-")))
-        return locale.toLatin1() + ",*";
-    return locale.toLatin1() + ",en,*";
-}
-
 } // namespace
 
 QByteArray HttpRequest::wireBytes(bool throughProxy, const QByteArray& proxyAuthorization) const
@@ -55,7 +43,6 @@ QByteArray HttpRequest::wireBytes(bool throughProxy, const QByteArray& proxyAuth
         bytes += name + ": " + value + "\r\n";
     if (method == "POST")
         bytes += "Content-Length: " + QByteArray::number(body.size()) + "\r\n";
-    bytes += "Accept-Language: " + acceptLanguage() + "\r\n";
     if (!proxyAuthorization.isEmpty())
         bytes += "Proxy-Authorization: " + proxyAuthorization + "\r\n";
     bytes += "\r\n";

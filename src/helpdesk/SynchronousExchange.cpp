@@ -176,10 +176,19 @@ void SynchronousExchange::begin(const Request& request)
 
 void SynchronousExchange::startHop()
 {
+    // A step like any other: the exchange's bounds run while the proxy is looked up.
+    m_network.lookUpProxy(m_request.url, &m_context, [this](const QNetworkProxy& proxy) {
+        if (!m_ended)
+            connectThrough(proxy);
+    });
+}
+
+void SynchronousExchange::connectThrough(const QNetworkProxy& proxy)
+{
     const QUrl& url = m_request.url;
-    m_transfer = new HttpTransfer(m_request, m_network.proxyFor(url),
-                                  isHttps(url) ? m_network.tlsConfigurationFor(url) : std::nullopt,
-                                  MaxBodySize, &m_context);
+    m_transfer =
+        new HttpTransfer(m_request, proxy, isHttps(url) ? m_network.tlsConfigurationFor(url) : std::nullopt,
+                         MaxBodySize, &m_context);
     QObject::connect(m_transfer, &HttpTransfer::progress, &m_context, [this] { m_stallTimer.start(); });
     // Before any request byte is sent: a server without a pinned key gets nothing.
     QObject::connect(m_transfer, &HttpTransfer::encrypted, &m_context, [this] {
@@ -304,6 +313,7 @@ void SynchronousExchange::onRedirect()
     const bool post = m_request.method == "POST" && (status == 307 || status == 308);
     m_request = hopRequest(target, m_userAgent, post, post ? m_request.body : QByteArray());
     m_transfer->deleteLater(); // it is still emitting its end
+    m_transfer = nullptr;
     m_stallTimer.start();
     startHop();
 }
@@ -323,11 +333,9 @@ void SynchronousExchange::failAs(ExchangeOutcome::End end, const QString& cause)
 ExchangeOutcome SynchronousExchange::outcome() const
 {
     ExchangeOutcome result;
-    if (!m_transfer) {
-        result.end = ExchangeOutcome::End::Abandoned;
-        return result;
-    }
-    const HttpResponseReader& response = m_transfer->response();
+    // Ended while a hop's proxy was looked up: no answer came.
+    const HttpResponseReader unanswered(0);
+    const HttpResponseReader& response = m_transfer ? m_transfer->response() : unanswered;
     result.status = response.status();
     if (!m_failed) {
         result.end = ExchangeOutcome::End::Complete;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QEventLoop>
+#include <QNetworkProxy>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -40,7 +41,8 @@ struct ExchangeOutcome
 // One HTTP exchange with the helpdesk server, on a connection of its own (Connection: close), bounded by
 // the network's no-progress and overall time-outs, and followed through redirects on the same host only.
 // Interim answers (1xx) are skipped. Each exchange owns its connection and body, so exchanges running at
-// once do not disturb each other; all of it runs on the calling thread's event loop.
+// once do not disturb each other; all of it runs on the calling thread's event loop, but for the proxy
+// look-up, which the exchange waits for within its bounds as for any other step.
 class SynchronousExchange
 {
 public:
@@ -72,6 +74,7 @@ private:
 
     void begin(const Request& request);
     void startHop();
+    void connectThrough(const QNetworkProxy& proxy);
     void wait(ExchangeInputGate* gate);
     void ended();
     void onHopEnd();

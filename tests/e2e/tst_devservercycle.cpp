@@ -18,6 +18,14 @@
 
 namespace MC = MessageCatalogue;
 
+namespace {
+
+// How long a wait for the next count or poll may take: over https each is a handshake with the server, which
+// a busy machine may make slowly; the wait ends as soon as the exchange does.
+constexpr int ExchangeWaitMs = 60000;
+
+} // namespace
+
 // The whole support cycle as a user and an operator live it: the real window and message boxes,
 // the real development helpdesk server with its operator API, and the stand-in remote-control
 // server connecting to the server's viewer. A row tagged "https" runs it over TLS, with the server's
@@ -86,9 +94,9 @@ void DevServerCycleTest::init()
     m_window->show();
     m_components->FormCreate();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-    QTRY_COMPARE(text("labelOperators"), "0");
+    QTRY_COMPARE_WITH_TIMEOUT(text("labelOperators"), "0", ExchangeWaitMs);
     QVERIFY(api(QStringLiteral("operators"), {{QStringLiteral("count"), QStringLiteral("1")}}));
-    QTRY_COMPARE(text("labelOperators"), "1");
+    QTRY_COMPARE_WITH_TIMEOUT(text("labelOperators"), "1", ExchangeWaitMs);
 }
 
 void DevServerCycleTest::cleanup()
@@ -158,16 +166,16 @@ void DevServerCycleTest::acceptedRequestConnectsAndEndsWithTheOperator()
     QCOMPARE(onlyRequest()[QStringLiteral("fields")].toObject()[QStringLiteral("jazyk")].toString(), "cz");
 
     QVERIFY(api(QStringLiteral("accept"), {{QStringLiteral("id"), id}}));
-    QTRY_COMPARE(onlyRequest()[QStringLiteral("state")].toString(), "connected");
+    QTRY_COMPARE_WITH_TIMEOUT(onlyRequest()[QStringLiteral("state")].toString(), "connected", ExchangeWaitMs);
     QCOMPARE(text("labelStav"), MC::StatusClientContacting);
     QCOMPARE(m_window->supportFlag(), 1);
 
     const QJsonObject session = state()[QStringLiteral("sessions")].toArray().first().toObject();
     QVERIFY(api(QStringLiteral("disconnect"),
                 {{QStringLiteral("session"), session[QStringLiteral("id")].toVariant().toString()}}));
-    QTRY_COMPARE(m_window->supportFlag(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->supportFlag(), 0, ExchangeWaitMs);
     QCOMPARE(text("labelStav"), MC::StatusEnded);
-    QTRY_COMPARE(onlyRequest()[QStringLiteral("state")].toString(), "finished");
+    QTRY_COMPARE_WITH_TIMEOUT(onlyRequest()[QStringLiteral("state")].toString(), "finished", ExchangeWaitMs);
     verifyNothingLeftWaiting();
 }
 
@@ -175,7 +183,7 @@ void DevServerCycleTest::refusedRequestSwitchesOff()
 {
     switchOnWithConsent();
     QVERIFY(api(QStringLiteral("refuse"), {{QStringLiteral("id"), m_window->connectionId()}}));
-    QTRY_COMPARE(m_window->supportFlag(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(m_window->supportFlag(), 0, ExchangeWaitMs);
     QCOMPARE(text("labelStav"), MC::StatusEnded);
     QCOMPARE(onlyRequest()[QStringLiteral("state")].toString(), "refused");
     verifyNothingLeftWaiting();

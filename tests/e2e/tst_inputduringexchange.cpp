@@ -2,15 +2,18 @@
 #include "control/SupportComponents.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "ScriptedDialogs.h"
+#include "SlowProxyFactory.h"
 #include "SupportRig.h"
 #include "TestHttpServer.h"
 #include "ui/TformMain.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <qpa/qwindowsysteminterface.h>
 #include <QPushButton>
 #include <QTcpServer>
 #include <QTest>
+#include <QTextEdit>
 #include <QTimer>
 
 namespace MC = MessageCatalogue;
@@ -27,6 +30,7 @@ private slots:
     void switchOffDuringThePollIsNotOvertaken_data();
     void switchOffDuringThePollIsNotOvertaken();
     void otherInputDuringThePollWaits();
+    void inputDuringASlowProxyLookUp();
 };
 
 namespace {
@@ -216,6 +220,43 @@ void InputDuringExchangeTest::otherInputDuringThePollWaits()
     QVERIFY(QTest::qWaitFor([&] { return requestCountTo(server, HelpdeskPaths::Confirm) >= 3; }, 5000));
     QCOMPARE(window.supportFlag(), 1);
     QCOMPARE(requestCountTo(server, HelpdeskPaths::Delete), 0);
+}
+
+// The system's proxy look-up can take seconds (Windows may search the network for a proxy script): the
+// window answers keys and clicks all the while, and the count goes out once the look-up has answered.
+void InputDuringExchangeTest::inputDuringASlowProxyLookUp()
+{
+    TestHttpServer server;
+    server.route(HelpdeskPaths::Operators, TestHttpResponse::ok("<begin><operators>4</operators>"));
+    const auto lookUp = std::make_shared<SlowProxyFactory>(3000);
+    TformMain window;
+    ScriptedDialogs dialogs;
+    SupportOptions options = optionsFor(window);
+    options.proxyFactory = lookUp;
+    SupportComponents components(rigSettings(server.hostAndPort(), 1000), window, dialogs,
+                                 std::move(options));
+    window.setHandlers(&components.controller());
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    auto* log = window.findChild<QTextEdit*>(QStringLiteral("memoLog"));
+    auto* count = window.findChild<QLabel*>(QStringLiteral("labelOperators"));
+    QVERIFY(log && count);
+
+    components.FormCreate();
+    QTRY_COMPARE(lookUp->asked(), 1);
+    // A click into the log, then Ctrl+A selecting all of it, as the window system delivers them.
+    queueWindowSystemClick(log->viewport());
+    QTRY_COMPARE(window.focusWidget(), static_cast<QWidget*>(log));
+    QVERIFY(!log->textCursor().hasSelection());
+    queueWindowSystemKey(log, Qt::Key_A, Qt::ControlModifier, QStringLiteral("\x01"));
+    QTRY_VERIFY(log->textCursor().hasSelection());
+    QCOMPARE(lookUp->answered(), 0);
+    QCOMPARE(server.requestCount(), 0);
+
+    lookUp->release();
+    QTRY_COMPARE_WITH_TIMEOUT(count->text(), QStringLiteral("4"), 20000);
+    QCOMPARE(lookUp->urls(), QList<QUrl>{QUrl(server.url(QString::fromLatin1(HelpdeskPaths::Operators)))});
 }
 
 QTEST_MAIN(InputDuringExchangeTest)

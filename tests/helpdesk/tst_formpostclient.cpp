@@ -11,6 +11,13 @@
 
 using Behaviour = TestHttpResponse::Behaviour;
 
+namespace {
+
+// Bounds no test run reaches: a post ends with its answer unless a case sets its own bound on purpose.
+constexpr int Never = 600000;
+
+} // namespace
+
 class FormPostClientTest : public QObject
 {
     Q_OBJECT
@@ -27,7 +34,7 @@ class FormPostClientTest : public QObject
     }
 
 private slots:
-    void initTestCase() { m_network = makeHelpdeskNetwork(1000); }
+    void initTestCase() { m_network = makeHelpdeskNetwork(Never, HelpdeskTls{}, Never); }
 
     void init()
     {
@@ -56,12 +63,12 @@ private slots:
         QCOMPARE(request.body, body);
         QCOMPARE(request.header("Content-Length"), QByteArray::number(body.size()));
         QVERIFY2(!request.hasHeader("Accept") && !request.hasHeader("Referer"), request.head());
-        // Only Content-Type is ours; the rest is what Qt adds to every request.
+        // Exactly these, in this order: nothing else about the workstation (its locale) goes out.
         QStringList names;
         for (const auto& header : request.headers)
             names.append(QString::fromLatin1(header.first));
         QCOMPARE(names, QStringList({"Host", "User-Agent", "Content-Type", "Connection", "Accept-Encoding",
-                                     "Content-Length", "Accept-Language"}));
+                                     "Content-Length"}));
         // A connection of its own, and the body as it is.
         QCOMPARE(request.header("Connection"), QByteArray("close"));
         QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
@@ -104,13 +111,13 @@ private slots:
             response.chunkDelayMs = 20;
             return response;
         }() << QString(20000, 'x');
-        // Longer in all than the stall bound of 1 s, but never silent for that long.
+        // Longer in all than the stall bound of 2 s (set below), but never silent for that long.
         QTest::newRow("slow body outlasting the bound") << [] {
-            TestHttpResponse response = TestHttpResponse::ok(QByteArray(12, 's'));
+            TestHttpResponse response = TestHttpResponse::ok(QByteArray(20, 's'));
             response.chunkSize = 1;
             response.chunkDelayMs = 150;
             return response;
-        }() << QString(12, 's');
+        }() << QString(20, 's');
     }
 
     void anyStatusWithAWholeBodySucceeds()
@@ -118,6 +125,8 @@ private slots:
         QFETCH(TestHttpResponse, response);
         QFETCH(QString, body);
         m_server->route("/helpdesk/request_add.php", response);
+        if (response.chunkDelayMs > 0)
+            m_post.TimeOut = 2000;
 
         const PostResult result = m_client->PostForm(m_post);
 
@@ -169,8 +178,10 @@ private slots:
             pointAt(QStringLiteral("helpdesk.telvora.invalid"), QStringLiteral("/helpdesk/request_add.php"));
         if (failure == "reset")
             m_server->setDefaultResponse(TestHttpResponse::misbehaving(Behaviour::ResetAtOnce));
-        if (failure == "stall")
+        if (failure == "stall") {
             m_server->setDefaultResponse(TestHttpResponse::misbehaving(Behaviour::Stall));
+            m_post.TimeOut = 1000;
+        }
         m_post.Items = {{"id", "A17"}};
 
         const PostResult result = m_client->PostForm(m_post);
@@ -228,6 +239,8 @@ private slots:
         QFETCH(TestHttpResponse, response);
         QFETCH(QString, failure);
         m_server->setDefaultResponse(response);
+        if (response.behaviour == Behaviour::StallMidBody)
+            m_post.TimeOut = 1000;
 
         const PostResult result = m_client->PostForm(m_post);
 

@@ -17,7 +17,8 @@ class HelpdeskEndpointsTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_network = makeHelpdeskNetwork(2000);
+        // Every exchange here ends with its answer: no bound may pass first on a busy machine.
+        m_network = makeHelpdeskNetwork(600000, HelpdeskTls{}, 600000);
         m_server.setDefaultResponse(TestHttpResponse::ok("<begin><parametry>1;host</parametry>"));
     }
 

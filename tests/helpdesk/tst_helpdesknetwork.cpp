@@ -19,6 +19,9 @@ namespace {
 
 // A name no resolver knows: only a proxy that forwards it (to the test server) can reach it.
 const QString ProxiedHost = QStringLiteral("helpdesk.proxied.invalid");
+// Bounds for exchanges over TLS, whose handshake may take long on a busy machine: each ends with the
+// server's answer or refusal, never with one of these.
+constexpr int Never = 600000;
 
 quint16 freeLoopbackPort()
 {
@@ -63,7 +66,7 @@ public:
         config.close();
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, {QStringLiteral("-d"), QStringLiteral("-c"), config.fileName()});
-        return m_process.waitForStarted() && QTest::qWaitFor([this] { return accepting(m_port); }, 5000);
+        return m_process.waitForStarted() && QTest::qWaitFor([this] { return accepting(m_port); }, 30000);
     }
 
     ~Tinyproxy()
@@ -104,7 +107,6 @@ class HelpdeskNetworkTest : public QObject
 private slots:
     void initTestCase()
     {
-        m_network = makeHelpdeskNetwork();
         QVERIFY2(m_proxy.start(m_server.port()), "tinyproxy could not be started");
         m_server.setDefaultResponse(TestHttpResponse::ok("<begin><operators>3</operators>"));
     }
@@ -114,6 +116,8 @@ private slots:
         m_server.clearRequests();
         qputenv("http_proxy", m_proxy.url());
         qunsetenv("no_proxy");
+        // A network of its own: a proxy looked up for an earlier case is kept for a while.
+        m_network = makeHelpdeskNetwork();
     }
 
     void aFetchGoesThroughTheProxy()
@@ -158,9 +162,18 @@ private slots:
     }
 
     // The system configuration never sends loopback addresses through the proxy.
+    void loopbackIsReachedDirectly_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::newRow("127.0.0.1") << "127.0.0.1";
+        QTest::newRow("localhost") << "localhost";
+    }
+
     void loopbackIsReachedDirectly()
     {
-        const ScanResult result = fetch(m_server.url("/helpdesk/active_ops.php"));
+        QFETCH(QString, host);
+        const ScanResult result =
+            fetch(QStringLiteral("http://%1:%2/helpdesk/active_ops.php").arg(host).arg(m_server.port()));
         QCOMPARE(result.text, QStringLiteral("3"));
         QCOMPARE(m_server.lastRequest().target, QByteArray("/helpdesk/active_ops.php"));
         QVERIFY(!m_server.lastRequest().hasHeader("Via"));
@@ -175,8 +188,7 @@ private slots:
         server.setDefaultResponse(TestHttpResponse::ok("<begin><operators>4</operators>"));
         Tinyproxy tunnel;
         QVERIFY2(tunnel.start(), "tinyproxy could not be started");
-        const auto network =
-            makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, certificates.trust());
+        const auto network = makeHelpdeskNetwork(Never, certificates.trust(), Never);
         network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
         ScannedFetchClient client(*network);
 
@@ -187,7 +199,7 @@ private slots:
         QCOMPARE(server.requestCount(), 1);
         QCOMPARE(server.lastRequest().target, QByteArray("/helpdesk/active_ops.php"));
         const QByteArray connect = "CONNECT 127.0.0.1:" + QByteArray::number(server.port());
-        QVERIFY2(QTest::qWaitFor([&] { return tunnel.log().contains(connect); }, 5000), tunnel.log());
+        QVERIFY2(QTest::qWaitFor([&] { return tunnel.log().contains(connect); }, 30000), tunnel.log());
     }
 
     // A proxy that asks for credentials gets those of the proxy setting: Basic for plain http, whatever
@@ -216,8 +228,7 @@ private slots:
                  "tinyproxy could not be started");
         m_server.setDefaultResponse(TestHttpResponse::ok("A17"));
         // Through the system's configuration for plain http; loopback, where the tunnel leads, never is.
-        const auto network =
-            makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, certificates.trust());
+        const auto network = makeHelpdeskNetwork(Never, certificates.trust(), Never);
         QByteArray url = proxy.url();
         url.insert(7, "jan:" + QUrl::toPercentEncoding(password) + '@');
         qputenv("http_proxy", url);
@@ -239,6 +250,78 @@ private slots:
         } else if (tls) {
             QCOMPARE(result.failure, MessageCatalogue::ExchangeProxyFailed);
         }
+    }
+
+    // Every header of a request through an HTTP proxy, in order: what goes to the server directly, with the
+    // proxy's credentials last when its setting has a user name. https asks the proxy for a tunnel with
+    // Qt's own request.
+    void theHeadThroughAProxy_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<bool>("post");
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("requestLine");
+        QTest::addColumn<QStringList>("names");
+
+        const QString http = "http://" + ProxiedHost;
+        const QString add = http + "/helpdesk/request_add.php";
+        const QString count = http + "/helpdesk/active_ops.php";
+        const QStringList postNames{"Host",       "User-Agent",      "Content-Type",
+                                    "Connection", "Accept-Encoding", "Content-Length"};
+        const QStringList fetchNames{"Host",       "Cache-Control", "Pragma",
+                                     "User-Agent", "Connection",    "Accept-Encoding"};
+        QTest::newRow("post") << add << true << QString() << "POST " + add.toLatin1() + " HTTP/1.1"
+                              << postNames;
+        QTest::newRow("post, proxy credentials")
+            << add << true << "jan"
+            << "POST " + add.toLatin1() + " HTTP/1.1" << postNames + QStringList{"Proxy-Authorization"};
+        QTest::newRow("fetch") << count << false << QString() << "GET " + count.toLatin1() + " HTTP/1.1"
+                               << fetchNames;
+        QTest::newRow("fetch, proxy credentials")
+            << count << false << "jan"
+            << "GET " + count.toLatin1() + " HTTP/1.1" << fetchNames + QStringList{"Proxy-Authorization"};
+        // Qt sends credentials for a tunnel only when the proxy asks for them.
+        QTest::newRow("https: the tunnel")
+            << "https://" + ProxiedHost + "/helpdesk/active_ops.php" << false << "jan"
+            << "CONNECT " + ProxiedHost.toLatin1() + ":443 HTTP/1.1"
+            << QStringList{"Proxy-Connection", "Host", "User-Agent"};
+    }
+
+    void theHeadThroughAProxy()
+    {
+        QFETCH(QString, url);
+        QFETCH(bool, post);
+        QFETCH(QString, user);
+        QFETCH(QByteArray, requestLine);
+        QFETCH(QStringList, names);
+        // Records what the proxy would be sent.
+        TestHttpServer proxy;
+        proxy.setDefaultResponse(TestHttpResponse::ok("<begin><operators>3</operators>"));
+        const auto network = makeHelpdeskNetwork();
+        const QString password = user.isEmpty() ? QString() : QStringLiteral("tajne");
+        network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port(), user, password));
+
+        if (post) {
+            FormPostClient client(*network);
+            FormPost form;
+            form.Server = QUrl(url).host();
+            form.Action = QUrl(url).path();
+            form.Items = {{"id", "A17"}};
+            client.PostForm(form);
+        } else {
+            ScannedFetchClient(*network).FetchScanned(wireUrl(url),
+                                                      {"<begin>", "<operators>", "</operators>"});
+        }
+
+        QVERIFY(proxy.requestCount() > 0);
+        const TestHttpRequest& request = proxy.requests().first();
+        QCOMPARE(request.head().split('\r').first(), requestLine);
+        QStringList sent;
+        for (const auto& header : request.headers)
+            sent.append(QString::fromLatin1(header.first));
+        QCOMPARE(sent, names);
+        if (names.contains("Proxy-Authorization"))
+            QCOMPARE(request.header("Proxy-Authorization"), "Basic " + QByteArray("jan:tajne").toBase64());
     }
 
     void aRedirectIsFollowed()

@@ -18,6 +18,7 @@ namespace {
 
 const QString Prefix = QStringLiteral("/helpdesk/");
 const QByteArray OperatorsPage = "<begin><operators>3</operators>";
+constexpr int Never = 600000;
 
 // A plain server that answers whatever arrives, a TLS hello included, as a web server does.
 class PlainAnswerer
@@ -51,9 +52,11 @@ class HelpdeskTlsTest : public QObject
 
     TestCertificates m_certificates;
 
+    // Without bounds any test run reaches: every case here ends with the server's answer or refusal, however
+    // long a handshake takes on a busy machine.
     std::unique_ptr<HelpdeskNetwork> network(const QString& pins = {})
     {
-        return makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, m_certificates.trust(pins));
+        return makeHelpdeskNetwork(Never, m_certificates.trust(pins), Never);
     }
 
 private slots:
@@ -318,6 +321,55 @@ private slots:
         found.sort();
         paths.sort();
         QCOMPARE(found, paths);
+    }
+
+    // A server may send dozens of certificates of one name: the pin's search tries no more links, nor
+    // checks more signatures, than its bounds allow, and still finds a short real path among them.
+    void aTangleOfNames_data()
+    {
+        QTest::addColumn<QString>("leaf");     // the server's certificate
+        QTest::addColumn<QString>("subject");  // of the 30 certificates it sends after its own
+        QTest::addColumn<QString>("issuer");   // ... and the name they are issued in
+        QTest::addColumn<QString>("appended"); // a real certificate it sends after them
+        QTest::addColumn<bool>("pinned");      // whether the authority's pinned key passes
+
+        const auto row = [](const char* name, const char* leaf, const char* subject, const char* issuer,
+                            const char* appended, bool pinned) {
+            QTest::newRow(name) << QString(leaf) << QString(subject) << QString(issuer) << QString(appended)
+                                << pinned;
+        };
+        // Each names every other as its issuer, and none leads to an authority: more orderings than any
+        // machine could try.
+        row("no way out", "viaintermediate", "intermediate", "intermediate", "", false);
+        row("the real intermediate after them", "viaintermediate", "intermediate", "intermediate",
+            "intermediate", true);
+        // Each leads to the pinned authority by its name, so verification would judge every path found.
+        row("each in the pinned authority's name", "stranger", "strangerauthority", "authority", "", false);
+    }
+
+    void aTangleOfNames()
+    {
+        QFETCH(QString, leaf);
+        QFETCH(QString, subject);
+        QFETCH(QString, issuer);
+        QFETCH(QString, appended);
+        QFETCH(bool, pinned);
+        const QList<QSslCertificate> tangle = m_certificates.tangle(subject, issuer, 30);
+        QCOMPARE(tangle.size(), 30);
+        const QSslCertificate server =
+            QSslCertificate::fromPath(m_certificates.dir() + '/' + leaf + ".pem").value(0);
+        QList<QSslCertificate> sent = QList<QSslCertificate>{server} + tangle;
+        if (!appended.isEmpty())
+            sent += QSslCertificate::fromPath(m_certificates.dir() + '/' + appended + ".pem");
+        const HelpdeskTls tls = m_certificates.trust(m_certificates.keyPin(m_certificates.authorityFile()));
+
+        PathWork work;
+        QCOMPARE(tls.peerPinned(server, sent, {}, &work), pinned);
+
+        qInfo("links tried: %d, signatures checked: %d", work.linksTried, work.signaturesChecked);
+        QVERIFY2(work.linksTried <= PathWork::MaxLinks, QByteArray::number(work.linksTried).constData());
+        QVERIFY2(work.signaturesChecked <= PathWork::MaxSignatures,
+                 QByteArray::number(work.signaturesChecked).constData());
     }
 
     // The key pin is the one openssl computes from the certificate.

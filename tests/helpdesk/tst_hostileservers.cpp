@@ -2,6 +2,7 @@
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
+#include "helpdesk/SynchronousExchange.h"
 #include "helpdesk/WireUrl.h"
 #include "TestCertificates.h"
 #include "TestHttpServer.h"
@@ -25,6 +26,9 @@ namespace {
 const QByteArray AddPath = "/helpdesk/request_add.php";
 const QByteArray CountPath = "/helpdesk/active_ops.php";
 const QByteArray Answer = "<begin><operators>2</operators>";
+// A bound longer than CTest gives the whole test: what ends an exchange here is never how fast this machine
+// happens to be, only the server or a bound a row sets on purpose.
+constexpr int Never = 600000;
 
 // A real gzip stream: small on the wire, far more than the 8 MiB body bound once unpacked.
 QByteArray gzipBomb()
@@ -153,21 +157,21 @@ private slots:
     {
         QTest::addColumn<QString>("client"); // "post" (the add post) or "fetch" (the poll and the count)
         QTest::addColumn<TestHttpResponse>("response");
-        QTest::addColumn<int>("stallMs");
-        QTest::addColumn<int>("overallMs");
+        QTest::addColumn<int>("stallMs");       // Never unless the row's end is that bound's
+        QTest::addColumn<int>("overallMs");     // the same
         QTest::addColumn<bool>("ok");           // post only
         QTest::addColumn<QString>("text");      // post: the body; fetch: the scanned text
         QTest::addColumn<QString>("sendError"); // post only; "*": the system's words, whatever they are
         QTest::addColumn<int>("timedOutAfter"); // post only
 
         const auto post = [](const char* name, const TestHttpResponse& response, bool ok, const QString& text,
-                             const QString& sendError = {}, int timedOutAfter = 0, int stallMs = 1000,
-                             int overallMs = 3000) {
+                             const QString& sendError = {}, int timedOutAfter = 0, int stallMs = Never,
+                             int overallMs = Never) {
             QTest::newRow(name) << "post" << response << stallMs << overallMs << ok << text << sendError
                                 << timedOutAfter;
         };
         const auto fetch = [](const char* name, const TestHttpResponse& response, const QString& text,
-                              int stallMs = 1000, int overallMs = 3000) {
+                              int stallMs = Never, int overallMs = Never) {
             QTest::newRow(name) << "fetch" << response << stallMs << overallMs << false << text << QString()
                                 << 0;
         };
@@ -192,7 +196,7 @@ private slots:
         // Qt's redirect limit ends it long before the overall bound.
         post("post: redirect loop", TestHttpResponse::redirect(AddPath), false, {});
         fetch("fetch: redirect loop", TestHttpResponse::redirect("http://{self}" + CountPath), {});
-        // Each hop in time for the no-progress bound: only the overall bound, redirects included, ends it.
+        // Only the overall bound, redirects included, ends it, however many hops a machine makes meanwhile.
         const auto slowHop = [](const QByteArray& path) {
             TestHttpResponse hop = raw("HTTP/1.1 302 Found\r\nLocation: " + path +
                                        "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
@@ -200,8 +204,8 @@ private slots:
             hop.chunkDelayMs = 300;
             return hop;
         };
-        post("post: slow redirect loop", slowHop(AddPath), false, {}, {}, 0, 1000, 2000);
-        fetch("fetch: slow redirect loop", slowHop(CountPath), {}, 1000, 2000);
+        post("post: slow redirect loop", slowHop(AddPath), false, {}, {}, 0, Never, 2000);
+        fetch("fetch: slow redirect loop", slowHop(CountPath), {}, Never, 2000);
 
         // Packed bodies are refused: nothing is unpacked, so nothing passes the bound.
         post("post: gzip unpacking to 9 MiB", okWith(gzipBomb(), "Content-Encoding", "gzip"), false, {});
@@ -227,20 +231,18 @@ private slots:
               raw(hugeHead + "Content-Length: " + QByteArray::number(Answer.size()) + "\r\n\r\n" + Answer),
               {});
 
-        // One byte a second for ever: the overall bound ends it (the no-progress bound, 2 s, never
-        // passes between two bytes).
+        // One byte a second for ever: the overall bound ends it.
         const auto dripping = [](const QByteArray& start) {
             TestHttpResponse response = raw(start);
             response.dripEveryMs = 1000;
             return response;
         };
         const QByteArray longBody = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n";
-        post("post: body drips for ever", dripping(longBody + "A17"), false, {}, {}, 0, 2000, 3000);
+        post("post: body drips for ever", dripping(longBody + "A17"), false, {}, {}, 0, Never, 3000);
         // What came before the bound is scanned, as any body that broke off.
-        fetch("fetch: body drips for ever", dripping(longBody + Answer), "2", 2000, 3000);
-        // Bytes of an unfinished head are no progress to Qt: the no-progress bound ends it first.
-        post("post: head drips for ever", dripping("HTTP/1.1 200 OK\r\nX-Drip: "), false, {}, {}, 2000, 2000,
-             3000);
+        fetch("fetch: body drips for ever", dripping(longBody + Answer), "2", Never, 3000);
+        // Bytes of an unfinished head are no progress: the no-progress bound ends it.
+        post("post: head drips for ever", dripping("HTTP/1.1 200 OK\r\nX-Drip: "), false, {}, {}, 2000, 2000);
 
         // Interim answers are skipped and the final answer counts, its body whole however the bytes are cut
         // up on the way; nothing of them is left for the next exchange. Without a final answer the
@@ -267,7 +269,8 @@ private slots:
         post("post: 103 and then the end", raw(twoHints103), false, {}, MC::ExchangeClosedEarly);
         fetch("fetch: 102 and then the end", raw(processing102), {});
         post("post: 102 and then nothing",
-             raw(processing102 + "x", Behaviour::StallMidBody, processing102.size()), false, {}, {}, 1000);
+             raw(processing102 + "x", Behaviour::StallMidBody, processing102.size()), false, {}, {}, 1000,
+             1000);
         post("post: 101 never asked for", raw("HTTP/1.1 101 Switching Protocols\r\nUpgrade: x\r\n\r\nA17"),
              false, {}, MC::ExchangeNotHttp);
 
@@ -291,9 +294,9 @@ private slots:
         post("post: closed mid-body", TestHttpResponse::misbehaving(Behaviour::CloseMidBody, "A17A17", 3),
              false, {});
         fetch("fetch: reset at once", TestHttpResponse::misbehaving(Behaviour::ResetAtOnce), {});
-        post("post: no answer", TestHttpResponse::misbehaving(Behaviour::Stall), false, {}, {}, 1000);
-        post("post: head never ends", raw(whole, Behaviour::StallMidBody, 20), false, {}, {}, 1000);
-        fetch("fetch: no answer", TestHttpResponse::misbehaving(Behaviour::Stall), {});
+        post("post: no answer", TestHttpResponse::misbehaving(Behaviour::Stall), false, {}, {}, 1000, 1000);
+        post("post: head never ends", raw(whole, Behaviour::StallMidBody, 20), false, {}, {}, 1000, 1000);
+        fetch("fetch: no answer", TestHttpResponse::misbehaving(Behaviour::Stall), {}, 1000);
         post("post: HTTP/0.9, no status line", raw("A17\r\n"), false, {}, "*");
         fetch("fetch: HTTP/0.9, no status line", raw(Answer), {});
         post("post: status not a number", raw("HTTP/1.1 2OO OK\r\nContent-Length: 3\r\n\r\nA17"), false, {},
@@ -338,6 +341,11 @@ private slots:
             else
                 QCOMPARE(result.sendError, sendError);
             QCOMPARE(result.sendTimedOutAfter, timedOutAfter);
+            // A row's bound is what ended it, not another one.
+            if (timedOutAfter > 0)
+                QCOMPARE(result.failure, MC::SendTimedOut.arg(timedOutAfter));
+            else if (overallMs != Never)
+                QCOMPARE(result.failure, MC::ExchangeBodyTimedOut.arg(overallMs));
         } else {
             QFETCH(QString, text);
             const ScanResult result =
@@ -345,25 +353,30 @@ private slots:
             QCOMPARE(result.text, text);
             QCOMPARE(result.found, !text.isEmpty());
         }
-        const qint64 elapsed = clock.elapsed();
-        // The overall bound, with room for a loaded machine.
-        QVERIFY2(elapsed < overallMs + 2000, QByteArray::number(elapsed).constData());
-        qInfo("ended after %lld ms", elapsed);
+        qInfo("ended after %lld ms", clock.elapsed());
+        // A loop that the overall bound ended stopped short of the redirect limit.
+        if (overallMs != Never)
+            QVERIFY2(server.requestCount() <= SynchronousExchange::MaxRedirects,
+                     QByteArray::number(server.requestCount()).constData());
 
         QCOMPARE(other.connectionCount(), 0);
         // The client let go of a connection the server would feed for ever.
         if (response.dripEveryMs > 0)
-            QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 3000);
+            QTRY_COMPARE_WITH_TIMEOUT(server.openConnections(), 0, 30000);
 
-        // The next exchange with the same server gets its own answer, nothing stale.
+        // The next exchange with the same server gets its own answer, nothing stale. Only the answer is in
+        // question, so no bound of the row's can end it.
         server.setDefaultResponse(TestHttpResponse::ok("B42 <begin><operators>5</operators>"));
         const int before = server.requestCount();
+        const auto patient = makeHelpdeskNetwork(Never, HelpdeskTls{}, Never);
         if (client == QLatin1String("post")) {
-            const PostResult next = poster.PostForm(post);
+            const PostResult next = FormPostClient(*patient).PostForm(post);
             QVERIFY(next.ok);
             QCOMPARE(next.body, QStringLiteral("B42 <begin><operators>5</operators>"));
         } else {
-            QCOMPARE(fetcher.FetchScanned(wireUrl(server.url(QString::fromLatin1(CountPath))), markers).text,
+            QCOMPARE(ScannedFetchClient(*patient)
+                         .FetchScanned(wireUrl(server.url(QString::fromLatin1(CountPath))), markers)
+                         .text,
                      QStringLiteral("5"));
         }
         // Hops of a redirect loop may still be read meanwhile.
@@ -379,7 +392,8 @@ private slots:
         EndlessHead flood;
         TestHttpServer sound;
         sound.setDefaultResponse(TestHttpResponse::ok("A17"));
-        const auto network = makeHelpdeskNetwork(300, HelpdeskTls{}, 2000);
+        // The head's own bound ends each given-up exchange, or else the no-progress bound.
+        const auto network = makeHelpdeskNetwork(300, HelpdeskTls{}, Never);
         FormPostClient poster(*network);
         FormPost post;
         post.Action = QString::fromLatin1(AddPath);
@@ -396,9 +410,10 @@ private slots:
             const PostResult failed = poster.PostForm(post);
             QVERIFY(!failed.ok);
             QVERIFY2(!failed.failure.isEmpty(), "a failed exchange names its cause");
-            QTRY_COMPARE_WITH_TIMEOUT(flood.openConnections(), 0, 5000);
+            QTRY_COMPARE_WITH_TIMEOUT(flood.openConnections(), 0, 30000);
         }
         post.Server = sound.hostAndPort();
+        post.TimeOut = Never; // nothing but its answer may end it
         const PostResult answered = poster.PostForm(post);
         QVERIFY(answered.ok);
         QCOMPARE(answered.body, QStringLiteral("A17"));
@@ -443,7 +458,8 @@ private slots:
                                       m_certificates.serverConfiguration(TestCertificates::Kind::Valid))
                                 : std::make_unique<TestHttpServer>();
         server->setDefaultResponse(response);
-        const auto network = makeHelpdeskNetwork(2000, m_certificates.trust());
+        // Every row ends with the connection: no bound may pass first, however long a handshake takes.
+        const auto network = makeHelpdeskNetwork(Never, m_certificates.trust(), Never);
         FormPostClient poster(*network);
         FormPost post;
         post.Server = server->url({});

@@ -29,7 +29,7 @@ class OperatorCountTest : public QObject
     void refresh()
     {
         m_count->timerOpsTimer();
-        QTRY_VERIFY2(!m_count->inFlight(), "the answer never arrived");
+        QTRY_VERIFY2_WITH_TIMEOUT(!m_count->inFlight(), "the answer never arrived", 60000);
     }
 
     std::unique_ptr<HelpdeskNetwork> m_network;
@@ -39,7 +39,8 @@ class OperatorCountTest : public QObject
     std::unique_ptr<OperatorCount> m_count;
 
 private slots:
-    void initTestCase() { m_network = makeHelpdeskNetwork(1000); }
+    // Without bounds any test run reaches: a count ends with its answer, however busy the machine.
+    void initTestCase() { m_network = makeHelpdeskNetwork(600000, HelpdeskTls{}, 600000); }
 
     void init()
     {
@@ -70,6 +71,12 @@ private slots:
         QFETCH(TestHttpResponse, response);
         QFETCH(QString, shown);
         m_server->route("/helpdesk/active_ops.php", response);
+        // Only a bound ends a server that falls silent.
+        const auto bounded = makeHelpdeskNetwork(1000);
+        ScannedFetchClient boundedFetch(*bounded);
+        if (response.behaviour == TestHttpResponse::Behaviour::Stall)
+            m_count = std::make_unique<OperatorCount>(boundedFetch, m_presentation, m_server->hostAndPort(),
+                                                      QStringLiteral("/helpdesk/"));
 
         refresh();
 

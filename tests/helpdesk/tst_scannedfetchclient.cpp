@@ -12,6 +12,8 @@ using Behaviour = TestHttpResponse::Behaviour;
 namespace {
 
 const QByteArray Answer = "<begin><operators>2</operators>";
+// Bounds no test run reaches: a fetch ends with its answer unless a case sets a bound on purpose.
+constexpr int Never = 600000;
 
 // A body of `size` bytes whose markers each straddle a 4096-byte boundary.
 QByteArray straddlingBody(qsizetype size)
@@ -53,7 +55,7 @@ class ScannedFetchClientTest : public QObject
     }
 
 private slots:
-    void initTestCase() { m_network = makeHelpdeskNetwork(1000); }
+    void initTestCase() { m_network = makeHelpdeskNetwork(Never, HelpdeskTls{}, Never); }
 
     void init()
     {
@@ -74,12 +76,13 @@ private slots:
         QVERIFY2(request.raw.startsWith("GET /helpdesk/active_ops.php HTTP/1.1\r\n"), request.head());
         QCOMPARE(request.header("User-Agent"), QByteArray("WebData"));
         QVERIFY(request.body.isEmpty());
-        // No header of our own; the cache headers come from always asking the server.
+        // Exactly these, in this order: the cache headers come from always asking the server, and nothing
+        // else about the workstation (its locale) goes out.
         QStringList names;
         for (const auto& header : request.headers)
             names.append(QString::fromLatin1(header.first));
         QCOMPARE(names, QStringList({"Host", "Cache-Control", "Pragma", "User-Agent", "Connection",
-                                     "Accept-Encoding", "Accept-Language"}));
+                                     "Accept-Encoding"}));
         QCOMPARE(request.header("Cache-Control"), QByteArray("no-cache"));
         QCOMPARE(request.header("Connection"), QByteArray("close"));
         QCOMPARE(request.header("Accept-Encoding"), QByteArray("identity"));
@@ -165,6 +168,10 @@ private slots:
         QTest::newRow("no answer") << "" << TestHttpResponse::misbehaving(Behaviour::Stall) << "";
         QTest::newRow("reset before the markers")
             << "" << TestHttpResponse::misbehaving(Behaviour::ResetMidBody, tail + Answer, 1000) << "";
+        // Its closing marker is what makes a value whole.
+        QTest::newRow("reset inside the closing marker")
+            << "" << TestHttpResponse::misbehaving(Behaviour::ResetMidBody, Answer + tail, Answer.size() - 6)
+            << "";
         QTest::newRow("reset after the markers: what arrived is scanned")
             << "" << TestHttpResponse::misbehaving(Behaviour::ResetMidBody, Answer + tail, 1000) << "2";
         QTest::newRow("stall after the markers: what arrived is scanned")
@@ -186,8 +193,13 @@ private slots:
             m_server->stopListening();
         if (failure == "unresolvable")
             m_url = QStringLiteral("http://helpdesk.telvora.invalid/helpdesk/active_ops.php");
+        // Only a bound ends a server that falls silent.
+        const bool silent =
+            response.behaviour == Behaviour::Stall || response.behaviour == Behaviour::StallMidBody;
+        const auto bounded = makeHelpdeskNetwork(1000);
+        ScannedFetchClient client(silent ? *bounded : *m_network);
 
-        expect(fetch(), text, !text.isEmpty());
+        expect(client.FetchScanned(wireUrl(m_url), m_markers), text, !text.isEmpty());
     }
 
     void exactly8MiBIsScanned()

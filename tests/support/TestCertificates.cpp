@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QFile>
 #include <QProcess>
+#include <QSslCertificate>
 #include <QSslKey>
 #include <QStandardPaths>
 #include <QtDebug>
@@ -216,4 +217,33 @@ QByteArray TestCertificates::keyPin(const QString& pemFile) const
                                           pemFile});
     pipeline.waitForFinished(30000);
     return pipeline.readAllStandardOutput().trimmed();
+}
+
+QList<QSslCertificate> TestCertificates::tangle(const QString& subject, const QString& issuer,
+                                                int count) const
+{
+    // One shell for all of them: a process per certificate would cost more than the certificates.
+    const QString name = QStringLiteral("tangle-%1-%2").arg(subject, issuer);
+    const QString script = QStringLiteral(R"(set -e
+openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -keyout "$0.key" -out "$0.ca" \
+    -days 30 -subj "/CN=$2" -addext basicConstraints=critical,CA:TRUE 2>/dev/null
+openssl req -new -key "$0.key" -out "$0.csr" -subj "/CN=$1"
+: >"$0.pem"
+printf 'basicConstraints=critical,CA:TRUE\n' >"$0.ext"
+i=0
+while [ "$i" -lt "$3" ]; do
+    i=$((i + 1))
+    openssl x509 -req -in "$0.csr" -CA "$0.ca" -CAkey "$0.key" -set_serial "$i" -days 30 \
+        -extfile "$0.ext" 2>/dev/null >>"$0.pem"
+done)");
+    QProcess shell;
+    shell.setWorkingDirectory(m_dir.path());
+    shell.start(QStringLiteral("sh"), {"-c", script, name, subject, issuer, QString::number(count)});
+    if (!shell.waitForFinished(60000) || shell.exitStatus() != QProcess::NormalExit ||
+        shell.exitCode() != 0) {
+        qWarning() << "openssl" << shell.readAllStandardError();
+        return {};
+    }
+    const QList<QSslCertificate> certificates = QSslCertificate::fromPath(path(name + ".pem"));
+    return certificates.size() == count ? certificates : QList<QSslCertificate>();
 }

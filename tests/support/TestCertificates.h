@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QString>
 #include <QTemporaryDir>
@@ -42,6 +44,9 @@ public:
     QByteArray serverKeyPin(Kind kind) const;
     // The same of the certificate in a PEM file.
     QByteArray keyPin(const QString& pemFile) const;
+    // `count` certificates for /CN=subject issued in the name of /CN=issuer, all signed by one key of
+    // nobody's authority: a tangle of names, which only signatures tell apart. Empty when openssl failed.
+    QList<QSslCertificate> tangle(const QString& subject, const QString& issuer, int count) const;
 
 private:
     bool run(const QStringList& arguments, const QByteArray& input = {}) const;

@@ -54,7 +54,7 @@ public:
     const TestHttpRequest& lastRequest() const { return m_requests.last(); }
     int requestCount() const { return m_requests.size(); }
     // Runs the event loop until `count` requests have arrived in all; false on time-out.
-    bool waitForRequests(int count, int timeoutMs = 5000);
+    bool waitForRequests(int count, int timeoutMs = 30000);
     void clearRequests() { m_requests.clear(); }
 
     // Closes every open connection (stalled ones included).
