@@ -16,12 +16,18 @@ bool hasControlCharacter(const QString& text)
     return std::any_of(text.cbegin(), text.cend(), isControlCharacter);
 }
 
+// A web server's own error pages often have no doctype, and HTML's names are not case-sensitive.
+bool isHtmlPage(const QString& reply)
+{
+    return reply.contains(QLatin1String("<!doctype"), Qt::CaseInsensitive) ||
+           reply.contains(QLatin1String("<html"), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 bool isConnectionId(const QString& reply)
 {
-    return !reply.isEmpty() && reply.size() <= MaxConnectionIdLength &&
-           !reply.contains(QStringLiteral("<!DOCTYPE"));
+    return !reply.isEmpty() && reply.size() <= MaxConnectionIdLength && !isHtmlPage(reply);
 }
 
 QString visibleConnectionId(const QString& id)

@@ -7,9 +7,9 @@
 // Longer than any ID a helpdesk assigns, short enough for one line of the log.
 constexpr qsizetype MaxConnectionIdLength = 256;
 
-// An add reply is an ID when it is not empty, not an HTML page and at most MaxConnectionIdLength
-// characters long. It is taken whole: trailing blanks and line breaks belong to it, and it goes back to
-// the server exactly as it came.
+// An add reply is an ID when it is not empty, not an HTML page (it holds "<!doctype" or "<html" in any
+// case) and at most MaxConnectionIdLength characters long. It is taken whole: trailing blanks and line breaks
+// belong to it, and it goes back to the server exactly as it came.
 bool isConnectionId(const QString& reply);
 
 // The ID as the window and the log show it: each control character as a visible code (a line feed as

@@ -215,6 +215,7 @@ inline QStringList allTexts()
             ExchangeProxyAuthentication,
             ExchangeProxyFailed,
             ExchangeNotHttp,
+            ExchangeRequestRefused,
             ExchangeHeadTooLarge,
             ExchangeBodyMalformed,
             ExchangeBodyTooLarge,

@@ -48,6 +48,8 @@ inline const QString ExchangeProxyAuthentication = QStringLiteral("Proxy server 
 inline const QString ExchangeProxyFailed =
     QStringLiteral("Proxy server nepředal spojení se serverem podpory.");
 inline const QString ExchangeNotHttp = QStringLiteral("Server podpory neodpověděl platnou odpovědí HTTP.");
+inline const QString ExchangeRequestRefused = QStringLiteral(
+    "Požadavek nebyl odeslán: jeho hlavička obsahuje nepřípustný znak (konec řádku nebo NUL).");
 inline const QString ExchangeHeadTooLarge =
     QStringLiteral("Hlavička odpovědi serveru podpory je příliš dlouhá.");
 inline const QString ExchangeBodyMalformed =

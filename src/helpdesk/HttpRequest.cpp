@@ -4,6 +4,11 @@
 
 namespace {
 
+bool fitsOnItsLine(const QByteArray& text)
+{
+    return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
+}
+
 QByteArray hostField(const QUrl& url)
 {
     const QString host = url.host();
@@ -35,8 +40,14 @@ QByteArray target(const QUrl& url, bool throughProxy)
 
 } // namespace
 
-QByteArray HttpRequest::wireBytes(bool throughProxy, const QByteArray& proxyAuthorization) const
+std::optional<QByteArray> HttpRequest::wireBytes(bool throughProxy,
+                                                 const QByteArray& proxyAuthorization) const
 {
+    for (const auto& [name, value] : headers)
+        if (!fitsOnItsLine(name) || !fitsOnItsLine(value))
+            return std::nullopt;
+    if (!fitsOnItsLine(proxyAuthorization))
+        return std::nullopt;
     QByteArray bytes = method + ' ' + target(url, throughProxy) + " HTTP/1.1\r\n";
     bytes += "Host: " + hostField(url) + "\r\n";
     for (const auto& [name, value] : headers)

@@ -5,6 +5,8 @@
 #include <QPair>
 #include <QUrl>
 
+#include <optional>
+
 // One HTTP/1.1 request as it goes on the wire.
 struct HttpRequest
 {
@@ -14,6 +16,9 @@ struct HttpRequest
     QByteArray body;                              // a POST's, announced by Content-Length
 
     // The request's bytes. Through an HTTP proxy a plain-http request names its whole URL, and carries the
-    // proxy's credentials when `proxyAuthorization` is set.
-    QByteArray wireBytes(bool throughProxy = false, const QByteArray& proxyAuthorization = {}) const;
+    // proxy's credentials when `proxyAuthorization` is set. None when a header's name or value holds a CR,
+    // LF or NUL: such a request is never sent, since it could end its head early and add headers, or a
+    // request, of its own.
+    std::optional<QByteArray> wireBytes(bool throughProxy = false,
+                                        const QByteArray& proxyAuthorization = {}) const;
 };

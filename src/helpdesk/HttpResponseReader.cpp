@@ -22,7 +22,29 @@ int statusOf(const QByteArray& line)
     if (line.size() > 12 && line[12] != ' ')
         return 0;
     const int status = (line[9] - '0') * 100 + (line[10] - '0') * 10 + (line[11] - '0');
-    return status >= 100 ? status : 0;
+    return status >= 100 && status <= 599 ? status : 0;
+}
+
+// RFC 9110's tchar.
+bool isTokenCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || isDigit(c) ||
+           QByteArrayView("!#$%&'*+-.^_`|~").contains(c);
+}
+
+bool isToken(QByteArrayView text)
+{
+    return !text.isEmpty() && std::all_of(text.cbegin(), text.cend(), isTokenCharacter);
+}
+
+// Visible characters, blanks and HTAB (RFC 9110 5.5): a CR or NUL in a value means a head that another
+// reader on the way may split into other lines than we do.
+bool isFieldValue(QByteArrayView text)
+{
+    return std::none_of(text.cbegin(), text.cend(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t') || byte == 0x7F;
+    });
 }
 
 // A Content-Length value: digits only, or a list of equal ones; -1 when it is none.
@@ -90,9 +112,9 @@ void HttpResponseReader::read(QByteArrayView bytes)
     readPlainBody(rest);
 }
 
-void HttpResponseReader::end()
+void HttpResponseReader::end(End how)
 {
-    if (m_state == State::Body && m_framing == Framing::UntilClose)
+    if (m_state == State::Body && m_framing == Framing::UntilClose && how == End::Orderly)
         m_state = State::Complete;
     else if (m_state == State::Head || m_state == State::Body)
         fail(Failure::Cut);
@@ -111,6 +133,19 @@ bool HttpResponseReader::hasHeader(QByteArrayView name) const
     return std::any_of(m_headers.cbegin(), m_headers.cend(), [name](const auto& header) {
         return QByteArrayView(header.first).compare(name, Qt::CaseInsensitive) == 0;
     });
+}
+
+QList<QByteArray> HttpResponseReader::headerList(QByteArrayView name) const
+{
+    QList<QByteArray> items;
+    for (const auto& [key, value] : m_headers) {
+        if (QByteArrayView(key).compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        for (const QByteArray& item : value.split(','))
+            if (const QByteArray trimmed = item.trimmed(); !trimmed.isEmpty())
+                items.append(trimmed);
+    }
+    return items;
 }
 
 void HttpResponseReader::fail(Failure failure)
@@ -162,21 +197,23 @@ void HttpResponseReader::readHeadLines()
             m_headStatus = statusOf(line);
             if (m_headStatus == 0)
                 return fail(Failure::Malformed);
+            m_headHttp10 = line[7] == '0';
             m_statusRead = true;
         } else if (line.isEmpty()) {
             if (!headEnded())
                 return;
         } else if (line.startsWith(' ') || line.startsWith('\t')) {
             // A folded line continues the header before it.
-            if (m_headers.isEmpty())
+            if (m_headers.isEmpty() || !isFieldValue(line))
                 return fail(Failure::Malformed);
             m_headers.last().second += ' ' + line.trimmed();
         } else {
             const qsizetype colon = line.indexOf(':');
-            const QByteArray name = line.left(colon);
-            if (colon <= 0 || name.contains(' ') || name.contains('\t'))
+            const QByteArrayView name = QByteArrayView(line).first(std::max<qsizetype>(colon, 0));
+            const QByteArrayView value = QByteArrayView(line).sliced(colon + 1);
+            if (!isToken(name) || !isFieldValue(value))
                 return fail(Failure::Malformed);
-            m_headers.append({name, line.mid(colon + 1).trimmed()});
+            m_headers.append({name.toByteArray(), value.trimmed().toByteArray()});
         }
     }
 }
@@ -203,24 +240,21 @@ bool HttpResponseReader::headEnded()
 
 void HttpResponseReader::startBody()
 {
+    // HTTP/1.0 has no transfer codings: whatever frames such an answer cannot be trusted (RFC 9112 6.1).
+    if (m_headHttp10 && hasHeader("Transfer-Encoding"))
+        return fail(Failure::Malformed);
     if (m_status == 204 || m_status == 304) {
         m_state = State::Complete;
         return;
     }
-    QList<QByteArray> codings;
     QList<QByteArray> lengths;
-    for (const auto& [name, value] : m_headers) {
-        if (name.compare("Transfer-Encoding", Qt::CaseInsensitive) == 0) {
-            for (const QByteArray& coding : value.split(','))
-                if (!coding.trimmed().isEmpty())
-                    codings.append(coding.trimmed().toLower());
-        } else if (name.compare("Content-Length", Qt::CaseInsensitive) == 0) {
+    for (const auto& [name, value] : m_headers)
+        if (name.compare("Content-Length", Qt::CaseInsensitive) == 0)
             lengths.append(value);
-        }
-    }
+    const QList<QByteArray> codings = headerList("Transfer-Encoding");
     if (!codings.isEmpty()) {
         // Chunks frame the body whatever a length says; no other coding is read.
-        if (codings != QList<QByteArray>{"chunked"})
+        if (codings.size() != 1 || codings.first().compare("chunked", Qt::CaseInsensitive) != 0)
             return fail(Failure::Malformed);
         m_framing = Framing::Chunked;
         return;

@@ -9,6 +9,9 @@
 // 101) are skipped, as HTTP/1.1 asks, and the final head is taken apart; the body is framed by its
 // Content-Length, by chunks, or by the end of the connection. Bounded: the heads together may take
 // MaxHeadSize bytes, the body `maxBody`; more fails at once, so nothing a server sends grows without end.
+// A head that breaks RFC 9112's rules where they matter fails: a status outside 100 to 599, a field name
+// that is no token, a field value holding a control character other than HTAB, Transfer-Encoding in an
+// HTTP/1.0 answer.
 class HttpResponseReader
 {
 public:
@@ -31,12 +34,19 @@ public:
         Cut,          // the connection ended before the answer did
     };
 
+    enum class End
+    {
+        Orderly, // the peer closed it: a TCP FIN, under TLS the close_notify
+        Abrupt,  // a reset, or under TLS a TCP close without close_notify: the peer may not have sent all
+    };
+
     explicit HttpResponseReader(qint64 maxBody);
 
     // The next bytes of the connection. Bytes after the end of the answer are ignored.
     void read(QByteArrayView bytes);
-    // The connection has ended: a body that runs to the end of the connection is complete now.
-    void end();
+    // The connection has ended. An orderly end completes a body that runs to it; anything unfinished
+    // otherwise is cut.
+    void end(End how);
 
     State state() const { return m_state; }
     Failure failure() const { return m_failure; }
@@ -46,6 +56,9 @@ public:
     // The first value of that header (name in any case), blanks around it removed; empty when absent.
     QByteArray header(QByteArrayView name) const;
     bool hasHeader(QByteArrayView name) const;
+    // The items of a field whose value is a list of tokens (RFC 9110 5.3), over all its lines in order:
+    // blanks around each removed, empty ones left out.
+    QList<QByteArray> headerList(QByteArrayView name) const;
     // Whether the body has an end of its own (a length or chunks), so that the connection's end before
     // it is a cut.
     bool framed() const { return m_framing != Framing::UntilClose; }
@@ -82,7 +95,8 @@ private:
     QByteArray m_pending; // received, not yet taken apart
     qsizetype m_headBytes = 0;
     bool m_statusRead = false;
-    int m_headStatus = 0; // of the head being read
+    int m_headStatus = 0;      // of the head being read
+    bool m_headHttp10 = false; // the head being read is an HTTP/1.0 one
     int m_status = 0;
     int m_interim = 0;
     QList<QPair<QByteArray, QByteArray>> m_headers;

@@ -19,6 +19,9 @@ void HttpTransfer::connectSocket()
 {
     if (m_finished)
         return;
+    // Not even a connection for a request that cannot be written.
+    if (!m_request.wireBytes())
+        return refuse();
     QSslSocket* tls = nullptr;
     if (m_tls) {
         tls = new QSslSocket(this);
@@ -39,6 +42,10 @@ void HttpTransfer::connectSocket()
         m_socket = new QTcpSocket(this);
     }
     connect(m_socket, &QAbstractSocket::connected, this, [this] {
+        // Through a SOCKS proxy the descriptor is a number of Qt's, not the system's: a reset there stays
+        // unseen, and the end counts as orderly.
+        if (!m_tls && m_socket->proxy().type() == QNetworkProxy::NoProxy)
+            m_resetWatch.watch(m_socket->socketDescriptor());
         emit progress();
         if (!m_tls && !m_finished)
             send();
@@ -70,6 +77,7 @@ void HttpTransfer::abort()
     if (m_finished)
         return;
     m_finished = true;
+    m_resetWatch.release();
     if (!m_socket)
         return;
     disconnect(m_socket, nullptr, this, nullptr);
@@ -95,7 +103,10 @@ void HttpTransfer::send()
     if (m_requestThroughProxy && !m_proxy.user().isEmpty())
         authorization =
             "Basic " + (m_proxy.user() + QLatin1Char(':') + m_proxy.password()).toUtf8().toBase64();
-    m_socket->write(m_request.wireBytes(m_requestThroughProxy, authorization));
+    const std::optional<QByteArray> bytes = m_request.wireBytes(m_requestThroughProxy, authorization);
+    if (!bytes)
+        return refuse();
+    m_socket->write(*bytes);
 }
 
 void HttpTransfer::onReadyRead()
@@ -130,12 +141,33 @@ void HttpTransfer::onError(QAbstractSocket::SocketError error)
     if (m_finished)
         return;
     if (error == QAbstractSocket::RemoteHostClosedError && m_answerStarted) {
-        // The end of the connection: it ends a body that runs to it, and cuts anything else.
-        m_response.end();
+        // The end of the connection: in order, it ends a body that runs to it; it cuts anything else.
+        m_response.end(howEnded());
     } else {
         m_socketError = error;
         m_socketErrorText = m_socket->errorString();
     }
+    finish();
+}
+
+// Qt reports the end of a connection alike whether the peer closed it or reset it, and under TLS whether
+// or not close_notify came first; only an end in order shows that the peer sent all it meant to.
+HttpResponseReader::End HttpTransfer::howEnded() const
+{
+    using End = HttpResponseReader::End;
+    if (m_tls) {
+        // Qt's TLS backends (OpenSSL and Schannel alike) report the peer's close_notify in these words of
+        // their own, and a TCP close beneath TLS in the plain socket's.
+        const bool closeNotify =
+            m_socket->errorString() == QSslSocket::tr("The TLS/SSL connection has been closed");
+        return closeNotify ? End::Orderly : End::Abrupt;
+    }
+    return m_resetWatch.wasReset() ? End::Abrupt : End::Orderly;
+}
+
+void HttpTransfer::refuse()
+{
+    m_requestRefused = true;
     finish();
 }
 

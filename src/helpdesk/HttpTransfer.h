@@ -2,6 +2,7 @@
 
 #include "HttpRequest.h"
 #include "HttpResponseReader.h"
+#include "TcpResetWatch.h"
 
 #include <QAbstractSocket>
 #include <QList>
@@ -36,6 +37,8 @@ public:
     const HttpResponseReader& response() const { return m_response; }
     // Whether any byte of an answer arrived.
     bool answerStarted() const { return m_answerStarted; }
+    // Set when the request was not sent, since it could not be written safely (see HttpRequest).
+    bool requestRefused() const { return m_requestRefused; }
     // Set when the connection failed before the answer ended (other than by ending).
     std::optional<QAbstractSocket::SocketError> socketError() const { return m_socketError; }
     // The system's words for socketError.
@@ -59,6 +62,8 @@ private:
     void send();
     void onReadyRead();
     void onError(QAbstractSocket::SocketError error);
+    HttpResponseReader::End howEnded() const;
+    void refuse();
     void finish();
 
     HttpRequest m_request;
@@ -66,9 +71,11 @@ private:
     std::optional<QSslConfiguration> m_tls;
     HttpResponseReader m_response;
     QTcpSocket* m_socket = nullptr;
+    TcpResetWatch m_resetWatch;         // of a plain connection made by the socket itself
     bool m_requestThroughProxy = false; // plain http to an HTTP proxy: the whole URL in the request
     bool m_answerStarted = false;
     bool m_finished = false;
+    bool m_requestRefused = false;
     std::optional<QAbstractSocket::SocketError> m_socketError;
     QString m_socketErrorText;
     QList<QSslError> m_sslErrors;

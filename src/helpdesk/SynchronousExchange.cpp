@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
+
 namespace MC = MessageCatalogue;
 
 namespace {
@@ -43,11 +45,14 @@ bool isAnswer(int status)
     return status >= 200 && (status < 300 || status >= 400);
 }
 
-// We asked for the body as it is; one packed all the same cannot be read, nor bounded when unpacked.
+// We asked for the body as it is; one packed all the same cannot be read, nor bounded when unpacked. The
+// codings of every Content-Encoding line count, in order, as one list.
 bool encodingRefused(const HttpResponseReader& response)
 {
-    const QByteArray encoding = response.header("Content-Encoding").toLower();
-    return !encoding.isEmpty() && encoding != "identity";
+    const QList<QByteArray> codings = response.headerList("Content-Encoding");
+    return std::any_of(codings.cbegin(), codings.cend(), [](const QByteArray& coding) {
+        return coding.compare("identity", Qt::CaseInsensitive) != 0;
+    });
 }
 
 HttpRequest hopRequest(const QUrl& url, const QByteArray& userAgent, bool post, const QByteArray& formBody)
@@ -260,6 +265,8 @@ void SynchronousExchange::onHopEnd()
 void SynchronousExchange::failOnTransfer()
 {
     const HttpTransfer& transfer = *m_transfer;
+    if (transfer.requestRefused())
+        return failAs(ExchangeOutcome::End::FailedBeforeHead, MC::ExchangeRequestRefused);
     const std::optional<QAbstractSocket::SocketError> error = transfer.socketError();
     const QString tlsFailure = tlsFailureText(transfer.sslErrors(), false,
                                               error == QAbstractSocket::SslHandshakeFailedError

@@ -19,6 +19,17 @@ private slots:
         QTest::newRow("one too long") << QString(MaxConnectionIdLength + 1, QLatin1Char('x')) << false;
         QTest::newRow("empty") << "" << false;
         QTest::newRow("html page") << "<!DOCTYPE html><p>x" << false;
+        // HTML in any case, with or without a doctype, is a page, never an ID.
+        QTest::newRow("lower-case doctype") << "<!doctype html><p>x" << false;
+        QTest::newRow("mixed-case doctype") << "A17 <!DocType html>" << false;
+        QTest::newRow("web server's 404 page")
+            << "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body>\r\n<center><h1>404 Not "
+               "Found</h1></center>\r\n</body>\r\n</html>\r\n"
+            << false;
+        QTest::newRow("upper-case html element") << "<HTML><BODY>Error</BODY></HTML>" << false;
+        QTest::newRow("html element with attributes") << "<html lang=\"cs\">" << false;
+        QTest::newRow("the word html") << "html-17" << true;
+        QTest::newRow("another element") << "<p>A17</p>" << true;
         // Taken whole: what a helpdesk script ends its answer with belongs to the ID.
         QTest::newRow("trailing line break") << "A17\r\n" << true;
         QTest::newRow("trailing blanks") << "A17  " << true;

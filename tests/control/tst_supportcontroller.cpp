@@ -369,6 +369,10 @@ void SupportControllerTest::rejectedSubmission_data()
     QTest::newRow("server error page")
         << TestHttpResponse::html(500, "<!DOCTYPE html><html><body>Internal error</body></html>");
     QTest::newRow("page with a doctype inside") << TestHttpResponse::ok("A17\n<!DOCTYPE x>");
+    QTest::newRow("web server's own 404 page, no doctype")
+        << TestHttpResponse::html(404, "<html>\r\n<head><title>404 Not Found</title></head>\r\n<body>\r\n"
+                                       "<center><h1>404 Not Found</h1></center>\r\n</body>\r\n</html>\r\n");
+    QTest::newRow("lower-case doctype") << TestHttpResponse::ok("<!doctype html><p>Not here</p>");
     // Longer than any ID: never shown, polled or withdrawn.
     QTest::newRow("257 characters") << TestHttpResponse::ok(QByteArray(257, 'A'));
 }

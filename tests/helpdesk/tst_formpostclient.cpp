@@ -250,6 +250,31 @@ private slots:
         QCOMPARE(result.failure, failure);
     }
 
+    // A value that would end its header line early could add headers, or a request, of its own: such a
+    // request is refused whole, before any connection is made.
+    void aHeaderThatWouldEndItsLineIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("agent");
+        QTest::newRow("CR LF") << "WebPost\r\nX-Injected: 1";
+        QTest::newRow("LF") << "WebPost\nX-Injected: 1";
+        QTest::newRow("CR") << "WebPost\rX-Injected: 1";
+        QTest::newRow("NUL") << QString(QStringLiteral("WebPost") + QChar(0) + QStringLiteral("1"));
+    }
+
+    void aHeaderThatWouldEndItsLineIsNeverSent()
+    {
+        QFETCH(QString, agent);
+        m_server->setDefaultResponse(TestHttpResponse::ok("A17"));
+        m_post.Agent = agent;
+
+        const PostResult result = m_client->PostForm(m_post);
+
+        QVERIFY(!result.ok);
+        QCOMPARE(result.sendError, MessageCatalogue::ExchangeRequestRefused);
+        QCOMPARE(result.failure, result.sendError);
+        QCOMPARE(m_server->connectionCount(), 0);
+    }
+
     void exactly8MiBIsAccepted()
     {
         m_server->setDefaultResponse(TestHttpResponse::ok(QByteArray(8 * 1024 * 1024, 'o')));

@@ -212,6 +212,16 @@ private slots:
         post("post: br", okWith("A17", "Content-Encoding", "br"), false, {});
         fetch("fetch: br", okWith(Answer, "Content-Encoding", "br"), {});
         fetch("fetch: gzip", okWith(Answer, "Content-Encoding", "gzip"), {});
+        // Lines of a list-valued field make one list: an identity line first hides nothing after it.
+        post("post: identity, then gzip on a line of its own",
+             okWith(gzipBomb(), "Content-Encoding", "identity").withHeader("Content-Encoding", "gzip"), false,
+             {});
+        fetch("fetch: identity, then gzip on a line of its own",
+              okWith(Answer, "Content-Encoding", "identity").withHeader("Content-Encoding", "gzip"), {});
+        post("post: chunked, then gzip on a line of its own",
+             raw("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: gzip\r\n\r\n"
+                 "3\r\nA17\r\n0\r\n\r\n"),
+             false, {});
 
         // Broken chunks are a body that cannot be read, not an empty or a shortened one.
         const QByteArray chunkedHead = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
@@ -293,6 +303,12 @@ private slots:
         post("post: closed in the head", raw(whole, Behaviour::CloseMidBody, 12), false, {}, "*");
         post("post: closed mid-body", TestHttpResponse::misbehaving(Behaviour::CloseMidBody, "A17A17", 3),
              false, {});
+        // Without a length or chunks only the end of the connection ends the body: a reset cuts it.
+        const QByteArray unframed = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n";
+        post("post: reset after the first bytes of a body without length",
+             raw(unframed + "A17A17", Behaviour::ResetMidBody, unframed.size() + 3), false, {});
+        post("post: closed after a body without length",
+             raw(unframed + "A17A17", Behaviour::CloseMidBody, unframed.size() + 3), true, "A17");
         fetch("fetch: reset at once", TestHttpResponse::misbehaving(Behaviour::ResetAtOnce), {});
         post("post: no answer", TestHttpResponse::misbehaving(Behaviour::Stall), false, {}, {}, 1000, 1000);
         post("post: head never ends", raw(whole, Behaviour::StallMidBody, 20), false, {}, {}, 1000, 1000);
@@ -421,7 +437,8 @@ private slots:
     }
 
     // Over TLS a connection can be cut by anyone on the way, without the close_notify that ends a TLS
-    // session: an answer with a length or chunks is whole only when all of it came, as over plain http.
+    // session: an answer with a length or chunks is whole only when all of it came, as over plain http, and
+    // one without either only when the session ended with close_notify.
     void cutOverTls_data()
     {
         QTest::addColumn<bool>("tls");
@@ -432,6 +449,7 @@ private slots:
         const QByteArray chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nTRUNC\r\n";
         const QByteArray length = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\nTRUNCATED-ID";
         const QByteArray lengthHead = "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n";
+        const QByteArray unframed = "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nABCDE";
         for (const bool tls : {true, false}) {
             const QByteArray over = tls ? "TLS: " : "plain: ";
             QTest::newRow(over + "length, cut")
@@ -445,6 +463,14 @@ private slots:
                 << "TRUNC";
             QTest::newRow(over + "103 before the answer")
                 << tls << raw("HTTP/1.1 103 Early Hints\r\n\r\n" + length) << true << "TRUNCATED-ID";
+            // Without a length or chunks, only TLS's close_notify shows that the body ended where the server
+            // meant it to; over plain http a FIN does, a reset does not.
+            QTest::newRow(over + "no length, closed in order") << tls << raw(unframed) << true << "ABCDE";
+            QTest::newRow(over + "no length, bare close")
+                << tls << raw(unframed, Behaviour::DropMidBody, unframed.size()) << !tls
+                << (tls ? QString() : QStringLiteral("ABCDE"));
+            QTest::newRow(over + "no length, reset")
+                << tls << raw(unframed, Behaviour::ResetMidBody, unframed.size()) << false << QString();
         }
     }
 

@@ -21,7 +21,8 @@ struct Read
     QByteArray body;
 };
 
-Read readAll(const QByteArray& bytes, bool closed, bool bytewise)
+Read readAll(const QByteArray& bytes, bool closed, bool bytewise,
+             HttpResponseReader::End end = HttpResponseReader::End::Orderly)
 {
     HttpResponseReader reader(MaxBody);
     if (bytewise) {
@@ -31,8 +32,14 @@ Read readAll(const QByteArray& bytes, bool closed, bool bytewise)
         reader.read(bytes);
     }
     if (closed)
-        reader.end();
+        reader.end(end);
     return {reader.state(), reader.failure(), reader.status(), reader.interimAnswers(), reader.body()};
+}
+
+// A field line holding this byte (a NUL, which a literal cannot hold).
+QByteArray withByte(const char* before, char byte, const char* after)
+{
+    return QByteArray(before) + byte + after;
 }
 
 } // namespace
@@ -115,6 +122,25 @@ private slots:
         failed("cut inside a chunk", chunked + "5\r\nA1", Failure::Cut, true, 200);
         failed("another transfer coding", "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip, chunked\r\n\r\n",
                Failure::Malformed, false, 200);
+        // Lines of a list-valued field make one list: chunks only when chunked is all of it.
+        failed("another transfer coding on a line of its own",
+               "HTTP/1.1 200 OK\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n",
+               Failure::Malformed, false, 200);
+        failed("chunked twice, on two lines",
+               "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nTransfer-Encoding: chunked\r\n\r\n",
+               Failure::Malformed, false, 200);
+        complete("chunked after an empty Transfer-Encoding line",
+                 "HTTP/1.1 200 OK\r\nTransfer-Encoding:\r\nTransfer-Encoding: chunked\r\n\r\n"
+                 "3\r\nA17\r\n0\r\n\r\n",
+                 200, "A17");
+        // HTTP/1.0 knows no transfer codings: such framing is faulty, a length beside it included.
+        failed("HTTP/1.0 in chunks",
+               "HTTP/1.0 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nA17\r\n0\r\n\r\n",
+               Failure::Malformed, false, 200);
+        failed("HTTP/1.0 in chunks with a length",
+               "HTTP/1.0 200 OK\r\nContent-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\nA17",
+               Failure::Malformed, false, 200);
+        complete("HTTP/1.0 until the end", "HTTP/1.0 200 OK\r\n\r\nA17", 200, "A17", 0, true);
 
         // Lengths.
         failed("shorter than its length", "HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nA17", Failure::Cut,
@@ -135,6 +161,9 @@ private slots:
         failed("not HTTP", "HTTZ/1.1 200 OK\r\n\r\n", Failure::Malformed);
         failed("status not a number", "HTTP/1.1 2OO OK\r\n\r\n", Failure::Malformed);
         failed("status below 100", "HTTP/1.1 099 Odd\r\n\r\n", Failure::Malformed);
+        failed("status above 599", "HTTP/1.1 600 Odd\r\nContent-Length: 1\r\n\r\nx", Failure::Malformed);
+        failed("status 999", "HTTP/1.1 999 Odd\r\nContent-Length: 1\r\n\r\nx", Failure::Malformed);
+        complete("status 599", "HTTP/1.1 599 Odd\r\nContent-Length: 1\r\n\r\nx", 599, "x");
         failed("HTTP/2 line", "HTTP/2 200\r\n\r\n", Failure::Malformed);
         failed("header without a colon", "HTTP/1.1 200 OK\r\nbroken\r\n\r\n", Failure::Malformed);
         failed("blank in a header name", "HTTP/1.1 200 OK\r\nContent-Length : 3\r\n\r\nA17",
@@ -142,6 +171,42 @@ private slots:
         failed("fold before any header", "HTTP/1.1 200 OK\r\n x\r\n\r\n", Failure::Malformed);
         failed("closed before the head ended", "HTTP/1.1 200 OK\r\nContent-Le", Failure::Cut, true);
         failed("closed at once", "", Failure::Cut, true);
+
+        // Field names are tokens; field values hold no control character but HTAB.
+        failed("parenthesis in a name", "HTTP/1.1 200 OK\r\nX(A): 1\r\nContent-Length: 1\r\n\r\nx",
+               Failure::Malformed);
+        failed("slash in a name", "HTTP/1.1 200 OK\r\nX/A: 1\r\nContent-Length: 1\r\n\r\nx",
+               Failure::Malformed);
+        failed("quoted name", "HTTP/1.1 200 OK\r\n\"X\": 1\r\nContent-Length: 1\r\n\r\nx",
+               Failure::Malformed);
+        failed("letter beyond ASCII in a name",
+               "HTTP/1.1 200 OK\r\nJm\xE9no: 1\r\nContent-Length: 1\r\n\r\nx", Failure::Malformed);
+        failed("NUL in a name", withByte("HTTP/1.1 200 OK\r\nX-", '\0', "A: 1\r\nContent-Length: 1\r\n\r\nx"),
+               Failure::Malformed);
+        failed("empty name", "HTTP/1.1 200 OK\r\n: 1\r\nContent-Length: 1\r\n\r\nx", Failure::Malformed);
+        failed("CR inside a value",
+               "HTTP/1.1 200 OK\r\nX-A: a\rContent-Length: 9\r\nContent-Length: 1\r\n\r\nx",
+               Failure::Malformed);
+        failed("CR before the line's CR LF", "HTTP/1.1 200 OK\r\nX-A: a\r\r\nContent-Length: 1\r\n\r\nx",
+               Failure::Malformed);
+        failed("NUL in a value",
+               withByte("HTTP/1.1 200 OK\r\nX-A: a", '\0', "b\r\nContent-Length: 1\r\n\r\nx"),
+               Failure::Malformed);
+        failed("escape in a value", "HTTP/1.1 200 OK\r\nX-A: a\x1B[2J\r\nContent-Length: 1\r\n\r\nx",
+               Failure::Malformed);
+        failed("DEL in a value", "HTTP/1.1 200 OK\r\nX-A: a\x7F\r\nContent-Length: 1\r\n\r\nx",
+               Failure::Malformed);
+        failed("vertical tab at a value's end", "HTTP/1.1 200 OK\r\nX-A: a\x0B\r\nContent-Length: 1\r\n\r\nx",
+               Failure::Malformed);
+        failed("control character in a folded line",
+               "HTTP/1.1 200 OK\r\nX-A: a\r\n b\x01\r\nContent-Length: 1\r\n\r\nx", Failure::Malformed);
+        failed("control character in an interim head",
+               "HTTP/1.1 103 Early Hints\r\nLink: a\x01\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nx",
+               Failure::Malformed);
+        complete("tab and bytes beyond ASCII in a value",
+                 "HTTP/1.1 200 OK\r\nX-A: a\tb \xE9\r\nContent-Length: 1\r\n\r\nx", 200, "x");
+        complete("every token character in a name",
+                 "HTTP/1.1 200 OK\r\n!#$%&'*+-.^_`|~09azAZ: 1\r\nContent-Length: 1\r\n\r\nx", 200, "x");
 
         // Bounds.
         const QByteArray endless =
@@ -183,6 +248,81 @@ private slots:
             if (state != State::Failed)
                 QCOMPARE(read.body, body);
         }
+    }
+
+    // A reset, or a TCP close under TLS without close_notify, may have cut the answer anywhere: it ends
+    // nothing that has no end of its own.
+    void abruptEnd_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<State>("state");
+        QTest::addColumn<QByteArray>("body");
+
+        QTest::newRow("until the end") << QByteArray("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nABCDE")
+                                       << State::Failed << QByteArray();
+        QTest::newRow("until the end, nothing of it yet")
+            << QByteArray("HTTP/1.1 200 OK\r\n\r\n") << State::Failed << QByteArray();
+        QTest::newRow("in the head") << QByteArray("HTTP/1.1 200 OK\r\nContent-Le") << State::Failed
+                                     << QByteArray();
+        QTest::newRow("length, short")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 6\r\n\r\nA17") << State::Failed << QByteArray();
+        QTest::newRow("length, whole") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\nA17")
+                                       << State::Complete << QByteArray("A17");
+        QTest::newRow("chunks, whole")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nA17\r\n0\r\n\r\n")
+            << State::Complete << QByteArray("A17");
+        QTest::newRow("204") << QByteArray("HTTP/1.1 204 No Content\r\n\r\n") << State::Complete
+                             << QByteArray();
+    }
+
+    void abruptEnd()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(State, state);
+        QFETCH(QByteArray, body);
+
+        for (const bool bytewise : {false, true}) {
+            const Read read = readAll(bytes, true, bytewise, HttpResponseReader::End::Abrupt);
+            const QByteArray how = bytewise ? "a byte at a time" : "whole";
+            QVERIFY2(read.state == state, how);
+            QVERIFY2(read.failure == (state == State::Failed ? Failure::Cut : Failure::None), how);
+            if (state != State::Failed)
+                QCOMPARE(read.body, body);
+        }
+    }
+
+    // A field whose value is a list is one list over all its lines, as RFC 9110 5.3 combines them.
+    void listFields_data()
+    {
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<QByteArrayList>("items");
+
+        QTest::newRow("one line") << QByteArray("Content-Encoding: gzip, br\r\n")
+                                  << QByteArrayList{"gzip", "br"};
+        QTest::newRow("two lines, in order")
+            << QByteArray("Content-Encoding: identity\r\nX-A: 1\r\nContent-Encoding: gzip\r\n")
+            << QByteArrayList{"identity", "gzip"};
+        QTest::newRow("names in any case")
+            << QByteArray("content-encoding: a\r\nCONTENT-ENCODING: b\r\n") << QByteArrayList{"a", "b"};
+        QTest::newRow("empty items left out")
+            << QByteArray(
+                   "Content-Encoding: , identity ,,\r\nContent-Encoding:\r\nContent-Encoding: gzip\r\n")
+            << QByteArrayList{"identity", "gzip"};
+        QTest::newRow("folded") << QByteArray("Content-Encoding: identity,\r\n gzip\r\n")
+                                << QByteArrayList{"identity", "gzip"};
+        QTest::newRow("absent") << QByteArray("X-A: gzip\r\n") << QByteArrayList{};
+    }
+
+    void listFields()
+    {
+        QFETCH(QByteArray, fields);
+        QFETCH(QByteArrayList, items);
+        HttpResponseReader reader(MaxBody);
+        reader.read("HTTP/1.1 103 Early Hints\r\nContent-Encoding: br\r\n\r\n"
+                    "HTTP/1.1 200 OK\r\n" +
+                    fields + "Content-Length: 0\r\n\r\n");
+        QCOMPARE(reader.state(), State::Complete);
+        QCOMPARE(reader.headerList("Content-Encoding"), items);
     }
 
     void headersByName()
