@@ -125,10 +125,7 @@ void InputDuringExchangeTest::switchOffDuringThePollIsNotOvertaken()
     QTcpServer viewer;
     QVERIFY(viewer.listen(QHostAddress::LocalHost));
     TestHttpServer server;
-    routeWaitingHelpdesk(server);
-    server.route(HelpdeskPaths::Confirm,
-                 TestHttpResponse::ok("<begin><parametry>ok;127.0.0.1::" +
-                                      QByteArray::number(viewer.serverPort()) + "</parametry>"));
+    routeAcceptingHelpdesk(server, viewer.serverPort());
 
     TformMain window;
     ScriptedDialogs dialogs;

@@ -293,10 +293,7 @@ void SessionEndTest::sessionEndEndsTheContainedServer()
     QTcpServer viewer;
     QVERIFY(viewer.listen(QHostAddress::LocalHost));
     TestHttpServer server;
-    routeWaitingHelpdesk(server);
-    server.route(HelpdeskPaths::Confirm,
-                 TestHttpResponse::ok("<begin><parametry>ok;127.0.0.1::" +
-                                      QByteArray::number(viewer.serverPort()) + "</parametry>"));
+    routeAcceptingHelpdesk(server, viewer.serverPort());
     VirtualDisplay display;
     QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
     // A server that ignores SIGTERM, with two children that ignore it too, one in a group of its own.
@@ -385,10 +382,7 @@ void SessionEndTest::onlyTheServersProcessesAreStopped()
     QTcpServer viewer;
     QVERIFY(viewer.listen(QHostAddress::LocalHost));
     TestHttpServer server;
-    routeWaitingHelpdesk(server);
-    server.route(HelpdeskPaths::Confirm,
-                 TestHttpResponse::ok("<begin><parametry>ok;127.0.0.1::" +
-                                      QByteArray::number(viewer.serverPort()) + "</parametry>"));
+    routeAcceptingHelpdesk(server, viewer.serverPort());
     VirtualDisplay display;
     QVERIFY2(!display.name().isEmpty(), "Xvfb did not start");
     // A shell leaves a child of its own running, then becomes Telvora: that child is Telvora's from the

@@ -27,6 +27,14 @@ void routeWaitingHelpdesk(TestHttpServer& server)
     server.route(HelpdeskPaths::Delete, TestHttpResponse::ok({}));
 }
 
+void routeAcceptingHelpdesk(TestHttpServer& server, quint16 viewerPort)
+{
+    routeWaitingHelpdesk(server);
+    server.route(HelpdeskPaths::Confirm,
+                 TestHttpResponse::ok("<begin><parametry>ok;127.0.0.1::" + QByteArray::number(viewerPort) +
+                                      "</parametry>"));
+}
+
 int requestCountTo(const TestHttpServer& server, const QByteArray& path)
 {
     int count = 0;

@@ -28,6 +28,8 @@ SupportOptions rigOptions();
 
 // A helpdesk that assigns A17, has no operator's answer yet and withdraws with an empty reply.
 void routeWaitingHelpdesk(TestHttpServer& server);
+// The same, but an operator accepts at once: the remote-control server is to connect to viewerPort.
+void routeAcceptingHelpdesk(TestHttpServer& server, quint16 viewerPort);
 
 // How many requests the server received for path.
 int requestCountTo(const TestHttpServer& server, const QByteArray& path);
