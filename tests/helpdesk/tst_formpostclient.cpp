@@ -176,8 +176,12 @@ private slots:
             m_server->stopListening();
         if (failure == "unresolvable")
             pointAt(QStringLiteral("helpdesk.telvora.invalid"), QStringLiteral("/helpdesk/request_add.php"));
-        if (failure == "reset")
+        if (failure == "reset") {
             m_server->setDefaultResponse(TestHttpResponse::misbehaving(Behaviour::ResetAtOnce));
+            // Wine never reports the reset: only a bound ends the wait there.
+            if (runningUnderWine())
+                m_post.TimeOut = 2000;
+        }
         if (failure == "stall") {
             m_server->setDefaultResponse(TestHttpResponse::misbehaving(Behaviour::Stall));
             m_post.TimeOut = 1000;

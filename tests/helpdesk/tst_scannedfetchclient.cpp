@@ -2,6 +2,7 @@
 #include "helpdesk/ScannedFetchClient.h"
 #include "helpdesk/WireUrl.h"
 #include "TestHttpServer.h"
+#include "UnderWine.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -193,9 +194,12 @@ private slots:
             m_server->stopListening();
         if (failure == "unresolvable")
             m_url = QStringLiteral("http://helpdesk.telvora.invalid/helpdesk/active_ops.php");
-        // Only a bound ends a server that falls silent.
-        const bool silent =
-            response.behaviour == Behaviour::Stall || response.behaviour == Behaviour::StallMidBody;
+        // Only a bound ends a server that falls silent; under Wine a reset is silence too, as Wine never
+        // reports it.
+        const bool reset =
+            response.behaviour == Behaviour::ResetAtOnce || response.behaviour == Behaviour::ResetMidBody;
+        const bool silent = response.behaviour == Behaviour::Stall ||
+                            response.behaviour == Behaviour::StallMidBody || (reset && runningUnderWine());
         const auto bounded = makeHelpdeskNetwork(1000);
         ScannedFetchClient client(silent ? *bounded : *m_network);
 
