@@ -3,7 +3,7 @@
 // connection ends after it, its next bit whether that end is abrupt (a reset, a TLS session without
 // close_notify). However the bytes are cut up, they read the same, and the bounds and HTTP's rules hold.
 #include "FuzzCheck.h"
-#include "helpdesk/HttpResponseReader.h"
+#include "http/HttpResponseReader.h"
 
 #include <QByteArrayList>
 

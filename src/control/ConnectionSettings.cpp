@@ -13,14 +13,14 @@ const QString Timer = QStringLiteral("TIMER");
 const QString Support = QStringLiteral("SUPPORT");
 // CA_FILE is read as the settings files are: a FIFO, a device or a huge file named there must not hold
 // up or swell the start-up.
-HelpdeskTls readTrustSettings(const QString& caFile, const QString& pins, QList<SkippedFile>& skippedFiles)
+TrustSettings readTrustSettings(const QString& caFile, const QString& pins, QList<SkippedFile>& skippedFiles)
 {
     if (caFile.isEmpty())
-        return HelpdeskTls::load({}, {}, pins);
+        return TrustSettings::load({}, {}, pins);
     const FileBytes read = readRegularFile(caFile, SettingsFileLimit);
     if (read.status == FileBytes::Status::Read)
-        return HelpdeskTls::load(caFile, read.bytes, pins);
-    HelpdeskTls tls = HelpdeskTls::load({}, {}, pins);
+        return TrustSettings::load(caFile, read.bytes, pins);
+    TrustSettings tls = TrustSettings::load({}, {}, pins);
     if (read.status == FileBytes::Status::Missing)
         tls.problems.prepend(MessageCatalogue::LogCaFileUnreadable + caFile);
     else

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "helpdesk/HelpdeskTls.h"
-
 #include "RegularFile.h"
+#include "TrustSettings.h"
 
 #include <QList>
 #include <QString>
@@ -24,7 +23,7 @@ struct ConnectionSettings
     bool stopServer = false;         // switching support off also ends the remote-control server
     QString caFile;                  // CA_FILE as written; a relative path is beside the executable
     QString pinSha256;               // PIN_SHA256 as written
-    HelpdeskTls tls;                 // what CA_FILE and PIN_SHA256 hold, read by loadConnectionSettings
+    TrustSettings tls;               // what CA_FILE and PIN_SHA256 hold, read by loadConnectionSettings
     QList<SkippedFile> skippedFiles; // settings files left unread, for the start-up log
 };
 

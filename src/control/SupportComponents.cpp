@@ -5,7 +5,7 @@
 SupportComponents::SupportComponents(const ConnectionSettings& settings, Presentation& window,
                                      Dialogs& dialogs, Options options)
     : m_settings(settings),
-      m_network(makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, settings.tls)),
+      m_network(makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, settings.tls.policy)),
       m_posts(*m_network), m_answerFetch(*m_network), m_countFetch(*m_network),
       m_identity(std::move(options.identity)),
       m_remoteControl(options.launcherDirectory, settings.stopServer ? ServerLauncher::Containment::Contained

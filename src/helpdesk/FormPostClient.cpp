@@ -53,7 +53,7 @@ PostResult FormPostClient::PostFormBlocking(const FormPost& post, int boundMs)
     // Shared with the thread, which may outlive this call when Qt's own network thread holds it.
     auto result = std::make_shared<PostResult>();
     result->sendTimedOutAfter = boundMs;
-    const HelpdeskTls tls = m_network.tls();
+    const TlsPolicy tls = m_network.tls();
     std::unique_ptr<QThread> thread(QThread::create([result, post, tls, boundMs] {
         HelpdeskNetwork network(boundMs, tls, boundMs);
         *result = FormPostClient(network).PostForm(post);

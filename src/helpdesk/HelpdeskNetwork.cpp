@@ -22,7 +22,7 @@ public:
 
 } // namespace
 
-HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls, int overallTimeoutMs)
+HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, TlsPolicy tls, int overallTimeoutMs)
     : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs), m_tls(std::move(tls)),
       m_proxyLookup(std::make_unique<ProxyLookup>(std::make_shared<SystemProxyFactory>()))
 {}
@@ -62,8 +62,7 @@ bool HelpdeskNetwork::peerPinned(const QSslConfiguration& peer) const
     return m_tls.peerPinned(peer.peerCertificate(), peer.peerCertificateChain(), *m_systemAuthorities);
 }
 
-std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs, HelpdeskTls tls,
-                                                     int overallTimeoutMs)
+std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs, TlsPolicy tls, int overallTimeoutMs)
 {
     return std::make_unique<HelpdeskNetwork>(stallTimeoutMs, std::move(tls), overallTimeoutMs);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HelpdeskTls.h"
-#include "ProxyLookup.h"
+#include "http/ProxyLookup.h"
+#include "http/TlsPolicy.h"
 
 #include <QNetworkProxy>
 #include <QObject>
@@ -23,14 +23,14 @@ public:
     static constexpr int DefaultStallTimeoutMs = 10000;
     static constexpr int DefaultOverallTimeoutMs = 30000;
 
-    explicit HelpdeskNetwork(int stallTimeoutMs = DefaultStallTimeoutMs, HelpdeskTls tls = {},
+    explicit HelpdeskNetwork(int stallTimeoutMs = DefaultStallTimeoutMs, TlsPolicy tls = {},
                              int overallTimeoutMs = DefaultOverallTimeoutMs);
 
     // How long an exchange may make no progress (connecting, sending, receiving) before it fails.
     int stallTimeoutMs() const { return m_stallTimeoutMs; }
     // How long a whole exchange may take, redirects included, however steadily its bytes arrive.
     int overallTimeoutMs() const { return m_overallTimeoutMs; }
-    const HelpdeskTls& tls() const { return m_tls; }
+    const TlsPolicy& tls() const { return m_tls; }
     // The TLS set-up a request to url carries, made on first need: loading the TLS library and the
     // system's authorities costs start-up time and megabytes that a helpdesk spoken to over http never
     // needs. The pins are checked on every handshake.
@@ -46,14 +46,14 @@ public:
                          int keepMs = ProxyLookup::DefaultKeepMs);
     // The parent of exchanges that nobody waits for: they end with it.
     QObject& exchanges() { return m_exchanges; }
-    // Whether the server of this handshake passes PIN_SHA256 (see HelpdeskTls::peerPinned). The system's
+    // Whether the server of this handshake passes PIN_SHA256 (see TlsPolicy::peerPinned). The system's
     // authorities are read on the first handshake that needs them.
     bool peerPinned(const QSslConfiguration& peer) const;
 
 private:
     int m_stallTimeoutMs;
     int m_overallTimeoutMs;
-    HelpdeskTls m_tls;
+    TlsPolicy m_tls;
     std::optional<QNetworkProxy> m_proxy;
     std::unique_ptr<ProxyLookup> m_proxyLookup;
     QObject m_exchanges;
@@ -62,5 +62,5 @@ private:
 };
 
 std::unique_ptr<HelpdeskNetwork>
-makeHelpdeskNetwork(int stallTimeoutMs = HelpdeskNetwork::DefaultStallTimeoutMs, HelpdeskTls tls = {},
+makeHelpdeskNetwork(int stallTimeoutMs = HelpdeskNetwork::DefaultStallTimeoutMs, TlsPolicy tls = {},
                     int overallTimeoutMs = HelpdeskNetwork::DefaultOverallTimeoutMs);

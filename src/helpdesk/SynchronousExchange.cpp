@@ -198,7 +198,7 @@ void SynchronousExchange::connectThrough(const QNetworkProxy& proxy)
     // Before any request byte is sent: a server without a pinned key gets nothing.
     QObject::connect(m_transfer, &HttpTransfer::encrypted, &m_context, [this] {
         if (!m_network.peerPinned(m_transfer->tlsSession()))
-            failAs(ExchangeOutcome::End::FailedBeforeHead, tlsFailureText({}, true, QNetworkReply::NoError));
+            failAs(ExchangeOutcome::End::FailedBeforeHead, tlsFailureText(TlsFailure::PinMismatch));
     });
     QObject::connect(m_transfer, &HttpTransfer::finished, &m_context, [this] { onHopEnd(); });
     m_transfer->start();
@@ -268,10 +268,8 @@ void SynchronousExchange::failOnTransfer()
     if (transfer.requestRefused())
         return failAs(ExchangeOutcome::End::FailedBeforeHead, MC::ExchangeRequestRefused);
     const std::optional<QAbstractSocket::SocketError> error = transfer.socketError();
-    const QString tlsFailure = tlsFailureText(transfer.sslErrors(), false,
-                                              error == QAbstractSocket::SslHandshakeFailedError
-                                                  ? QNetworkReply::SslHandshakeFailedError
-                                                  : QNetworkReply::NoError);
+    const QString tlsFailure =
+        tlsFailureText(tlsFailureOf(transfer.sslErrors(), error == QAbstractSocket::SslHandshakeFailedError));
     if (!tlsFailure.isEmpty())
         return failAs(ExchangeOutcome::End::FailedBeforeHead, tlsFailure);
     const bool head = headSeen();
@@ -313,7 +311,7 @@ void SynchronousExchange::onRedirect()
     if (!redirectAllowed(m_request.url, target)) {
         if (isHttps(m_request.url) && target.scheme() == QLatin1String("http"))
             return failAs(ExchangeOutcome::End::FailedBeforeHead,
-                          tlsFailureText({}, false, QNetworkReply::InsecureRedirectError));
+                          tlsFailureText(TlsFailure::InsecureRedirect));
         return failAs(ExchangeOutcome::End::FailedAfterHead, MC::ExchangeRedirectElsewhere);
     }
     // 307 and 308 repeat the request as it was; the others fetch what they name.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "HttpRequest.h"
-#include "HttpTransfer.h"
+#include "http/HttpRequest.h"
+#include "http/HttpTransfer.h"
 
 #include <QByteArray>
 #include <QEventLoop>

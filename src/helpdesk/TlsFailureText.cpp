@@ -2,57 +2,29 @@
 
 #include "HelpdeskTexts.h"
 
-namespace {
-
 namespace MC = MessageCatalogue;
 
-bool untrusted(QSslError::SslError error)
+QString tlsFailureText(TlsFailure failure)
 {
-    switch (error) {
-    case QSslError::UnableToGetIssuerCertificate:
-    case QSslError::UnableToGetLocalIssuerCertificate:
-    case QSslError::UnableToVerifyFirstCertificate:
-    case QSslError::SelfSignedCertificate:
-    case QSslError::SelfSignedCertificateInChain:
-    case QSslError::CertificateUntrusted:
-    case QSslError::CertificateRejected:
-    case QSslError::InvalidCaCertificate:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// The one cause the user is told, the most fundamental first: whom the certificate comes from, then
-// when it is valid, then for which name.
-QString certificateText(const QList<QSslError>& errors)
-{
-    const auto has = [&errors](auto matches) {
-        return std::any_of(errors.cbegin(), errors.cend(),
-                           [&matches](const QSslError& e) { return matches(e.error()); });
-    };
-    if (has(untrusted))
+    switch (failure) {
+    case TlsFailure::None:
+        return {};
+    case TlsFailure::Untrusted:
         return MC::TlsUntrusted;
-    if (has([](QSslError::SslError e) { return e == QSslError::CertificateExpired; }))
+    case TlsFailure::Expired:
         return MC::TlsExpired;
-    if (has([](QSslError::SslError e) { return e == QSslError::CertificateNotYetValid; }))
+    case TlsFailure::NotYetValid:
         return MC::TlsNotYetValid;
-    if (has([](QSslError::SslError e) { return e == QSslError::HostNameMismatch; }))
+    case TlsFailure::WrongName:
         return MC::TlsWrongName;
-    return MC::TlsUnverified;
-}
-
-} // namespace
-
-QString tlsFailureText(const QList<QSslError>& errors, bool pinMismatch, QNetworkReply::NetworkError error)
-{
-    if (pinMismatch)
+    case TlsFailure::Unverified:
+        return MC::TlsUnverified;
+    case TlsFailure::PinMismatch:
         return MC::TlsPinMismatch;
-    if (!errors.isEmpty())
-        return certificateText(errors);
-    if (error == QNetworkReply::SslHandshakeFailedError)
+    case TlsFailure::NotSpoken:
         return MC::TlsNotSpoken;
-    if (error == QNetworkReply::InsecureRedirectError)
+    case TlsFailure::InsecureRedirect:
         return MC::TlsInsecureRedirect;
+    }
     return {};
 }

@@ -84,7 +84,7 @@ void DevServerCycleTest::init()
         rigSettings(QStringLiteral("127.0.0.1:%1").arg(m_server->httpPort()), 100, 100);
     if (tls) {
         settings.serverHost = QStringLiteral("https://127.0.0.1:%1").arg(m_server->httpPort());
-        settings.tls = m_certificates.trust();
+        settings.tls.policy = m_certificates.trust();
     }
 
     m_window = std::make_unique<TformMain>();

@@ -34,7 +34,7 @@ class FormPostClientTest : public QObject
     }
 
 private slots:
-    void initTestCase() { m_network = makeHelpdeskNetwork(Never, HelpdeskTls{}, Never); }
+    void initTestCase() { m_network = makeHelpdeskNetwork(Never, TlsPolicy{}, Never); }
 
     void init()
     {

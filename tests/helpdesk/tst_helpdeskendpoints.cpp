@@ -18,7 +18,7 @@ private slots:
     void initTestCase()
     {
         // Every exchange here ends with its answer: no bound may pass first on a busy machine.
-        m_network = makeHelpdeskNetwork(600000, HelpdeskTls{}, 600000);
+        m_network = makeHelpdeskNetwork(600000, TlsPolicy{}, 600000);
         m_server.setDefaultResponse(TestHttpResponse::ok("<begin><parametry>1;host</parametry>"));
     }
 

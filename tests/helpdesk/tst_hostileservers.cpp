@@ -333,7 +333,7 @@ private slots:
         response.raw = withPlaces(response.raw, server, other);
         server.setDefaultResponse(response);
         other.setDefaultResponse(TestHttpResponse::ok("B99"));
-        const auto network = makeHelpdeskNetwork(stallMs, HelpdeskTls{}, overallMs);
+        const auto network = makeHelpdeskNetwork(stallMs, TlsPolicy{}, overallMs);
         FormPostClient poster(*network);
         ScannedFetchClient fetcher(*network);
         const ScanMarkers markers{"<begin>", "<operators>", "</operators>"};
@@ -384,7 +384,7 @@ private slots:
         // question, so no bound of the row's can end it.
         server.setDefaultResponse(TestHttpResponse::ok("B42 <begin><operators>5</operators>"));
         const int before = server.requestCount();
-        const auto patient = makeHelpdeskNetwork(Never, HelpdeskTls{}, Never);
+        const auto patient = makeHelpdeskNetwork(Never, TlsPolicy{}, Never);
         if (client == QLatin1String("post")) {
             const PostResult next = FormPostClient(*patient).PostForm(post);
             QVERIFY(next.ok);
@@ -409,7 +409,7 @@ private slots:
         TestHttpServer sound;
         sound.setDefaultResponse(TestHttpResponse::ok("A17"));
         // The head's own bound ends each given-up exchange, or else the no-progress bound.
-        const auto network = makeHelpdeskNetwork(300, HelpdeskTls{}, Never);
+        const auto network = makeHelpdeskNetwork(300, TlsPolicy{}, Never);
         FormPostClient poster(*network);
         FormPost post;
         post.Action = QString::fromLatin1(AddPath);

@@ -40,7 +40,7 @@ class OperatorCountTest : public QObject
 
 private slots:
     // Without bounds any test run reaches: a count ends with its answer, however busy the machine.
-    void initTestCase() { m_network = makeHelpdeskNetwork(600000, HelpdeskTls{}, 600000); }
+    void initTestCase() { m_network = makeHelpdeskNetwork(600000, TlsPolicy{}, 600000); }
 
     void init()
     {

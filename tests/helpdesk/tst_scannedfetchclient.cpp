@@ -56,7 +56,7 @@ class ScannedFetchClientTest : public QObject
     }
 
 private slots:
-    void initTestCase() { m_network = makeHelpdeskNetwork(Never, HelpdeskTls{}, Never); }
+    void initTestCase() { m_network = makeHelpdeskNetwork(Never, TlsPolicy{}, Never); }
 
     void init()
     {

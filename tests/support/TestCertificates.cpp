@@ -1,6 +1,6 @@
 #include "TestCertificates.h"
 
-#include "helpdesk/HelpdeskTls.h"
+#include "http/TlsPolicy.h"
 
 #include <QDate>
 #include <QFile>
@@ -168,9 +168,9 @@ QString TestCertificates::authoritiesFile() const
     return path(QStringLiteral("authorities.pem"));
 }
 
-HelpdeskTls TestCertificates::trust(const QString& pins) const
+TlsPolicy TestCertificates::trust(const QString& pins) const
 {
-    return HelpdeskTls::load(authoritiesFile(), readAll(authoritiesFile()), pins);
+    return TlsPolicy::load(readAll(authoritiesFile()), pins);
 }
 
 QString TestCertificates::intermediateFile() const

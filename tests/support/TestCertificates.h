@@ -6,7 +6,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
-struct HelpdeskTls;
+struct TlsPolicy;
 
 // Certificates made with the openssl command in a temporary folder, for real TLS over loopback: a test
 // authority and server certificates for "localhost" and 127.0.0.1 that are good or wrong in one way each.
@@ -32,7 +32,7 @@ public:
     QString authorityFile() const;   // the test authority, PEM
     QString authoritiesFile() const; // the test authority and the second one, PEM
     // Trust as a CA_FILE of both test authorities gives it, with these pins.
-    HelpdeskTls trust(const QString& pins = {}) const;
+    TlsPolicy trust(const QString& pins = {}) const;
     QString dir() const { return m_dir.path(); }
     // The server's certificate, with the intermediate it was issued by where there is one.
     QSslConfiguration serverConfiguration(Kind kind) const;

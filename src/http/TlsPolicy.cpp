@@ -1,7 +1,6 @@
-#include "HelpdeskTls.h"
+#include "TlsPolicy.h"
 
 #include "CertificatePath.h"
-#include "HelpdeskTexts.h"
 
 #include <QCryptographicHash>
 #include <QSslKey>
@@ -9,28 +8,26 @@
 
 #include <algorithm>
 
-HelpdeskTls HelpdeskTls::load(const QString& caFile, const QByteArray& caPem, const QString& pinsText)
+TlsPolicy TlsPolicy::load(const QByteArray& caPem, const QString& pinsText)
 {
-    HelpdeskTls tls;
-    if (!caFile.isEmpty()) {
-        tls.authorities = QSslCertificate::fromData(caPem, QSsl::Pem);
-        if (tls.authorities.isEmpty())
-            tls.problems.append(MessageCatalogue::LogCaFileEmpty + caFile);
-    }
+    TlsPolicy policy;
+    // No certificate parsed without a need: that would load the TLS library at start-up.
+    if (!caPem.isEmpty())
+        policy.authorities = QSslCertificate::fromData(caPem, QSsl::Pem);
     const QStringList pins = pinsText.split(u',', Qt::SkipEmptyParts);
     for (const QString& text : pins) {
         const QString pin = text.trimmed();
         const auto decoded =
             QByteArray::fromBase64Encoding(pin.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded || decoded.decoded.size() != 32)
-            tls.problems.append(MessageCatalogue::LogPinInvalid + pin);
+            policy.malformedPins.append(pin);
         // Kept even when malformed: a pin that was meant must never widen what is trusted.
-        tls.pins.append(decoded ? decoded.decoded : pin.toLatin1());
+        policy.pins.append(decoded ? decoded.decoded : pin.toLatin1());
     }
-    return tls;
+    return policy;
 }
 
-QSslConfiguration HelpdeskTls::configuration() const
+QSslConfiguration TlsPolicy::configuration() const
 {
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
@@ -41,8 +38,8 @@ QSslConfiguration HelpdeskTls::configuration() const
     return configuration;
 }
 
-bool HelpdeskTls::peerPinned(const QSslCertificate& leaf, const QList<QSslCertificate>& sent,
-                             const QList<QSslCertificate>& systemAuthorities, PathWork* work) const
+bool TlsPolicy::peerPinned(const QSslCertificate& leaf, const QList<QSslCertificate>& sent,
+                           const QList<QSslCertificate>& systemAuthorities, PathWork* work) const
 {
     if (pins.isEmpty())
         return true;

@@ -1,4 +1,4 @@
-#include "helpdesk/HttpRequest.h"
+#include "http/HttpRequest.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "helpdesk/HttpResponseReader.h"
+#include "http/HttpResponseReader.h"
 
 #include <QTest>
 

@@ -1,8 +1,8 @@
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
-#include "helpdesk/ProxyLookup.h"
 #include "helpdesk/ScannedFetchClient.h"
 #include "helpdesk/WireUrl.h"
+#include "http/ProxyLookup.h"
 #include "SlowProxyFactory.h"
 #include "TestHttpServer.h"
 
@@ -32,7 +32,7 @@ class ProxyLookupTest : public QObject
                                                    int stallMs = Patient,
                                                    int keepMs = ProxyLookup::DefaultKeepMs)
     {
-        auto network = std::make_unique<HelpdeskNetwork>(stallMs, HelpdeskTls{}, Patient);
+        auto network = std::make_unique<HelpdeskNetwork>(stallMs, TlsPolicy{}, Patient);
         network->setProxyFactory(std::move(factory), keepMs);
         return network;
     }

@@ -8,19 +8,17 @@
 
 struct PathWork;
 
-// How https exchanges are verified: the system's authorities and the host name always, TLS 1.2 at least,
-// plus the authorities of CA_FILE and the key pins of PIN_SHA256. There is deliberately no way to turn
-// verification off.
-struct HelpdeskTls
+// How https connections are verified: the system's authorities and the host name always, TLS 1.2 at least,
+// plus authorities of our own and public-key pins. There is deliberately no way to turn verification off.
+struct TlsPolicy
 {
     QList<QSslCertificate> authorities; // trusted in addition to the system's
-    QList<QByteArray> pins; // SHA-256 digests of SubjectPublicKeyInfo; one must be on the verified path
-    QStringList problems;   // start-up log lines about the settings; the rest still applies
+    QList<QByteArray> pins;    // SHA-256 digests of SubjectPublicKeyInfo; one must be on the verified path
+    QStringList malformedPins; // as written, those that are no SHA-256 digest in base64
 
-    // Takes the authorities from caPem, the text of the file caFile (none when caFile is empty; the caller
-    // reads the file and says when it could not), and the comma-separated base64 pins. A file without a
-    // certificate adds no authority; a pin that is not a SHA-256 digest is kept, so it matches nothing.
-    static HelpdeskTls load(const QString& caFile, const QByteArray& caPem, const QString& pinsText);
+    // Takes the authorities from caPem (PEM text, possibly empty) and the comma-separated base64 pins. A pin
+    // that is not a SHA-256 digest is kept, so it matches nothing, and listed in malformedPins.
+    static TlsPolicy load(const QByteArray& caPem, const QString& pinsText);
 
     QSslConfiguration configuration() const;
     // Whether a pinned key is the server's own (leaf) or that of an issuer on a path from it that
