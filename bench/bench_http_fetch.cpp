@@ -1,6 +1,7 @@
 // Fetch and scan of bodies of several sizes from a loopback server, against curl fetching the same URLs;
 // then the same over TLS with a test authority that both trust. The server closes every connection after
 // its answer, so each exchange pays its own handshake (resumed where the client keeps the session).
+#include "control/LocalExchangeWait.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
 #include "helpdesk/WireUrl.h"
@@ -56,7 +57,7 @@ QList<double> ourTimes(ScannedFetchClient& client, const ScannedFetch& fetch, in
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer clock;
         clock.start();
-        const ScanResult result = client.FetchScanned(fetch);
+        const ScanResult result = client.FetchScanned(fetch, LocalExchangeWait());
         times.append(clock.nsecsElapsed() / 1e6);
         correct = correct && result.text == QStringLiteral("42");
     }

@@ -11,6 +11,7 @@
 #include "identity/WorkstationIdentity.h"
 #include "IntervalTimer.h"
 #include "launcher/ServerLauncher.h"
+#include "LocalExchangeWait.h"
 #include "Presentation.h"
 #include "ProgressRange.h"
 #include "ReentryGuard.h"
@@ -136,7 +137,7 @@ FormFields SupportController::addRequestFields()
 PostResult SupportController::post(const FormPost& request)
 {
     // Runs a local event loop for the exchange, and another while the box is open.
-    const PostResult result = m_parts.posts.PostForm(request);
+    const PostResult result = m_parts.posts.PostForm(request, LocalExchangeWait());
     // The log keeps why, also when no box tells it (an answer that broke off or led elsewhere).
     if (!result.failure.isEmpty())
         m_parts.log.append(MC::LogExchangeFailed + result.failure);
@@ -276,7 +277,7 @@ void SupportController::Pocitadlo2Timer()
     const QString answer = m_parts.answerFetch
                                .FetchScanned(HelpdeskEndpoints::confirmationFetch(
                                                  m_settings.serverHost, m_settings.webPrefix, m_connectionId),
-                                             m_parts.switchOffGate)
+                                             LocalExchangeWait(m_parts.switchOffGate))
                                .text;
     m_sleep(AnswerWaitMs);
     window.setLamp(false);

@@ -1,14 +1,16 @@
 #include "FormPostClient.h"
 
+#include "ExchangeWaiting.h"
 #include "FormEncoding.h"
+#include "HelpdeskExchange.h"
 #include "HelpdeskNetwork.h"
 #include "HelpdeskServer.h"
 #include "PostUrl.h"
-#include "SynchronousExchange.h"
 #include "Windows1250.h"
 #include "WireUrl.h"
 
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QThread>
 
 #include <memory>
@@ -18,13 +20,27 @@ namespace {
 // Time the blocking post's thread gets beyond its own bounds to hand back its result.
 constexpr int BlockingPostSlackMs = 500;
 
+// The blocking post's thread waits in its own event loop, where nothing else runs.
+class ThreadLoopWait : public ExchangeWaiting
+{
+public:
+    void waitFor(HelpdeskExchange& exchange) const override
+    {
+        QEventLoop loop;
+        QObject::connect(&exchange, &HelpdeskExchange::ended, &loop, &QEventLoop::quit);
+        if (!exchange.hasEnded())
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        exchange.abandon();
+    }
+};
+
 } // namespace
 
 FormPostClient::FormPostClient(HelpdeskNetwork& network) : m_network(network) {}
 
-PostResult FormPostClient::PostForm(const FormPost& post)
+PostResult FormPostClient::PostForm(const FormPost& post, const ExchangeWaiting& waiting)
 {
-    SynchronousExchange::Request request;
+    HelpdeskExchange::Request request;
     const QString url = postUrl(post.Server, post.Port, post.Action);
     if (url.isEmpty())
         return {false, {}, HelpdeskServer::parse(post.Server).error, 0, {}};
@@ -34,7 +50,10 @@ PostResult FormPostClient::PostForm(const FormPost& post)
     request.formBody = encodeForm(post.Items);
     request.stallTimeoutMs = post.TimeOut;
 
-    const ExchangeOutcome outcome = SynchronousExchange::run(m_network, request);
+    HelpdeskExchange exchange(m_network, request);
+    exchange.start();
+    waiting.waitFor(exchange);
+    const ExchangeOutcome& outcome = exchange.outcome();
     switch (outcome.end) {
     case ExchangeOutcome::End::Complete:
         return {true, Windows1250::decode(outcome.body), {}, 0, {}};
@@ -56,7 +75,7 @@ PostResult FormPostClient::PostFormBlocking(const FormPost& post, int boundMs)
     const TlsPolicy tls = m_network.tls();
     std::unique_ptr<QThread> thread(QThread::create([result, post, tls, boundMs] {
         HelpdeskNetwork network(boundMs, tls, boundMs);
-        *result = FormPostClient(network).PostForm(post);
+        *result = FormPostClient(network).PostForm(post, ThreadLoopWait());
     }));
     thread->start();
     if (!thread->wait(QDeadlineTimer(boundMs + BlockingPostSlackMs))) {

@@ -15,7 +15,7 @@
 // servers, and the proxy it goes through (the system's configuration: http_proxy, https_proxy and no_proxy
 // on Linux; loopback addresses always directly), looked up for each exchange and never set for the
 // whole process. Redirects are followed on the helpdesk host only, and no answer is cached (see
-// SynchronousExchange). The exchanges run on the UI thread's event loop; only the proxy is looked up on a
+// ExchangeRules). The exchanges run on the UI thread's event loop; only the proxy is looked up on a
 // thread of its own (see ProxyLookup), and nothing but the exchange that asked waits for its answer.
 class HelpdeskNetwork
 {

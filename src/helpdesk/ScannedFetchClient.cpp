@@ -1,7 +1,8 @@
 #include "ScannedFetchClient.h"
 
+#include "ExchangeWaiting.h"
+#include "HelpdeskExchange.h"
 #include "ReplyScan.h"
-#include "SynchronousExchange.h"
 #include "Windows1250.h"
 
 #include <QTimer>
@@ -21,12 +22,12 @@ bool bodyUsable(const ExchangeOutcome& outcome)
     return ended && statusAccepted(outcome.status) && !outcome.body.isEmpty();
 }
 
-SynchronousExchange::Request requestFor(const QUrl& url)
+HelpdeskExchange::Request requestFor(const QUrl& url)
 {
     // An unusable SERVER setting leaves the URL empty: nothing is sent anywhere.
     if (url.host().isEmpty())
         return {};
-    SynchronousExchange::Request request;
+    HelpdeskExchange::Request request;
     request.url = url;
     request.userAgent = QByteArrayLiteral("WebData");
     return request;
@@ -48,12 +49,15 @@ ScanResult scanned(const ExchangeOutcome& outcome, const ScanMarkers& markers)
 ScannedFetchClient::ScannedFetchClient(HelpdeskNetwork& network) : m_network(network) {}
 
 ScanResult ScannedFetchClient::FetchScanned(const QUrl& url, const ScanMarkers& markers,
-                                            ExchangeInputGate* gate)
+                                            const ExchangeWaiting& waiting)
 {
     // An unusable SERVER setting leaves the URL empty: nothing is sent anywhere.
     if (url.host().isEmpty())
         return {};
-    return scanned(SynchronousExchange::run(m_network, requestFor(url), gate), markers);
+    HelpdeskExchange exchange(m_network, requestFor(url));
+    exchange.start();
+    waiting.waitFor(exchange);
+    return scanned(exchange.outcome(), markers);
 }
 
 void ScannedFetchClient::FetchScannedLater(const ScannedFetch& fetch, QObject* context,
@@ -64,7 +68,7 @@ void ScannedFetchClient::FetchScannedLater(const ScannedFetch& fetch, QObject* c
         QTimer::singleShot(0, context, [done = std::move(done)] { done({}); });
         return;
     }
-    SynchronousExchange::start(m_network, requestFor(fetch.url), context,
-                               [markers = fetch.markers, done = std::move(done)](
-                                   const ExchangeOutcome& outcome) { done(scanned(outcome, markers)); });
+    HelpdeskExchange::launch(m_network, requestFor(fetch.url), context,
+                             [markers = fetch.markers, done = std::move(done)](
+                                 const ExchangeOutcome& outcome) { done(scanned(outcome, markers)); });
 }

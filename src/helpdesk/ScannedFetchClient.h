@@ -5,7 +5,7 @@
 
 #include <functional>
 
-class ExchangeInputGate;
+class ExchangeWaiting;
 class HelpdeskNetwork;
 class QObject;
 
@@ -37,12 +37,12 @@ class ScannedFetchClient
 public:
     explicit ScannedFetchClient(HelpdeskNetwork& network);
 
-    // Runs a local event loop until the exchange ends: other handlers may run before it returns. User
-    // input waits for the end, but for what `gate` lets through, which ends the fetch at once.
-    ScanResult FetchScanned(const QUrl& url, const ScanMarkers& markers, ExchangeInputGate* gate = nullptr);
-    ScanResult FetchScanned(const ScannedFetch& fetch, ExchangeInputGate* gate = nullptr)
+    // Waits for the exchange as `waiting` does: with the control floor's, other handlers may run before
+    // it returns. A fetch that the waiting abandons is an empty result.
+    ScanResult FetchScanned(const QUrl& url, const ScanMarkers& markers, const ExchangeWaiting& waiting);
+    ScanResult FetchScanned(const ScannedFetch& fetch, const ExchangeWaiting& waiting)
     {
-        return FetchScanned(fetch.url, fetch.markers, gate);
+        return FetchScanned(fetch.url, fetch.markers, waiting);
     }
 
     // Returns at once and runs no event loop; `done` gets the result from the event loop later, unless

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "helpdesk/ExchangeInputGate.h"
+#include "control/ExchangeInputGate.h"
 
 class QPushButton;
 class QWidget;

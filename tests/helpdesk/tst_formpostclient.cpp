@@ -1,3 +1,4 @@
+#include "control/LocalExchangeWait.h"
 #include "control/MessageCatalogue.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
@@ -49,7 +50,7 @@ private slots:
         m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("A17\r\n"));
         m_post.Items = {{"jmeno", "Jan Novák"}, {"firma", "Novák & syn"}};
 
-        const PostResult result = m_client->PostForm(m_post);
+        const PostResult result = m_client->PostForm(m_post, LocalExchangeWait());
 
         QVERIFY(result.ok);
         QCOMPARE(result.body, QStringLiteral("A17\r\n"));
@@ -78,7 +79,7 @@ private slots:
     void anEmptyListSendsNoContent()
     {
         m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("x"));
-        QVERIFY(m_client->PostForm(m_post).ok);
+        QVERIFY(m_client->PostForm(m_post, LocalExchangeWait()).ok);
         QCOMPARE(m_server->lastRequest().header("Content-Length"), QByteArray("0"));
         QCOMPARE(m_server->lastRequest().header("Content-Type"),
                  QByteArray("application/x-www-form-urlencoded"));
@@ -88,7 +89,7 @@ private slots:
     void theReplyIsDecodedFromWindows1250()
     {
         m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("\xF8\x9E\xE1 ID"));
-        QCOMPARE(m_client->PostForm(m_post).body, QStringLiteral("řžá ID"));
+        QCOMPARE(m_client->PostForm(m_post, LocalExchangeWait()).body, QStringLiteral("řžá ID"));
     }
 
     void anyStatusWithAWholeBodySucceeds_data()
@@ -128,7 +129,7 @@ private slots:
         if (response.chunkDelayMs > 0)
             m_post.TimeOut = 2000;
 
-        const PostResult result = m_client->PostForm(m_post);
+        const PostResult result = m_client->PostForm(m_post, LocalExchangeWait());
 
         QVERIFY(result.ok);
         QCOMPARE(result.body, body);
@@ -152,7 +153,7 @@ private slots:
         m_post.Server = server.contains(QLatin1String("%1")) ? server.arg(m_server->port()) : server;
         m_post.Port = port < 0 ? m_server->port() : port;
 
-        QCOMPARE(m_client->PostForm(m_post).body, QStringLiteral("ok"));
+        QCOMPARE(m_client->PostForm(m_post, LocalExchangeWait()).body, QStringLiteral("ok"));
         QCOMPARE(m_server->requestCount(), 1);
     }
 
@@ -188,7 +189,7 @@ private slots:
         }
         m_post.Items = {{"id", "A17"}};
 
-        const PostResult result = m_client->PostForm(m_post);
+        const PostResult result = m_client->PostForm(m_post, LocalExchangeWait());
 
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
@@ -246,7 +247,7 @@ private slots:
         if (response.behaviour == Behaviour::StallMidBody)
             m_post.TimeOut = 1000;
 
-        const PostResult result = m_client->PostForm(m_post);
+        const PostResult result = m_client->PostForm(m_post, LocalExchangeWait());
 
         QVERIFY(!result.ok);
         QVERIFY(result.body.isEmpty());
@@ -271,7 +272,7 @@ private slots:
         m_server->setDefaultResponse(TestHttpResponse::ok("A17"));
         m_post.Agent = agent;
 
-        const PostResult result = m_client->PostForm(m_post);
+        const PostResult result = m_client->PostForm(m_post, LocalExchangeWait());
 
         QVERIFY(!result.ok);
         QCOMPARE(result.sendError, MessageCatalogue::ExchangeRequestRefused);
@@ -282,7 +283,7 @@ private slots:
     void exactly8MiBIsAccepted()
     {
         m_server->setDefaultResponse(TestHttpResponse::ok(QByteArray(8 * 1024 * 1024, 'o')));
-        const PostResult result = m_client->PostForm(m_post);
+        const PostResult result = m_client->PostForm(m_post, LocalExchangeWait());
         QVERIFY(result.ok);
         QCOMPARE(result.body.size(), 8 * 1024 * 1024);
     }
@@ -299,7 +300,7 @@ private slots:
         tick.start(10);
         m_server->setDefaultResponse(TestHttpResponse::ok("late"));
 
-        QCOMPARE(m_client->PostForm(m_post).body, QStringLiteral("late"));
+        QCOMPARE(m_client->PostForm(m_post, LocalExchangeWait()).body, QStringLiteral("late"));
         QVERIFY(ticks >= 3);
     }
 
@@ -326,7 +327,7 @@ private slots:
             if (quitFirst)
                 QCoreApplication::exit(0);
             clock.start();
-            result = patientClient.PostForm(m_post);
+            result = patientClient.PostForm(m_post, LocalExchangeWait());
         });
         QCoreApplication::exec();
 

@@ -1,3 +1,4 @@
+#include "control/LocalExchangeWait.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskEndpoints.h"
 #include "helpdesk/HelpdeskNetwork.h"
@@ -93,7 +94,8 @@ private slots:
 
         QCOMPARE(
             confirmation
-                .FetchScanned(HelpdeskEndpoints::confirmationFetch(m_server.hostAndPort(), "/helpdesk/", id))
+                .FetchScanned(HelpdeskEndpoints::confirmationFetch(m_server.hostAndPort(), "/helpdesk/", id),
+                              LocalExchangeWait())
                 .text,
             QStringLiteral("1;host"));
 
@@ -122,7 +124,9 @@ private slots:
         QFETCH(QByteArray, requestLine);
         FormPostClient add(*m_network);
 
-        QVERIFY(add.PostForm(HelpdeskEndpoints::addPost(m_server.hostAndPort(), prefix, {})).ok);
+        QVERIFY(
+            add.PostForm(HelpdeskEndpoints::addPost(m_server.hostAndPort(), prefix, {}), LocalExchangeWait())
+                .ok);
         QCOMPARE(m_server.lastRequest().head().split('\r').first(), requestLine);
     }
 };

@@ -1,3 +1,4 @@
+#include "control/LocalExchangeWait.h"
 #include "control/MessageCatalogue.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
@@ -101,7 +102,8 @@ class HelpdeskNetworkTest : public QObject
     ScanResult fetch(const QString& url)
     {
         ScannedFetchClient client(*m_network);
-        return client.FetchScanned(wireUrl(url), {"<begin>", "<operators>", "</operators>"});
+        return client.FetchScanned(wireUrl(url), {"<begin>", "<operators>", "</operators>"},
+                                   LocalExchangeWait());
     }
 
 private slots:
@@ -141,7 +143,7 @@ private slots:
         post.Action = QStringLiteral("/helpdesk/request_add.php");
         post.Items = {{"id", "A 17"}};
 
-        const PostResult result = client.PostForm(post);
+        const PostResult result = client.PostForm(post, LocalExchangeWait());
 
         QVERIFY(result.ok);
         QCOMPARE(m_server.requestCount(), 1);
@@ -192,8 +194,9 @@ private slots:
         network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
         ScannedFetchClient client(*network);
 
-        const ScanResult result = client.FetchScanned(wireUrl(server.url("/helpdesk/active_ops.php")),
-                                                      {"<begin>", "<operators>", "</operators>"});
+        const ScanResult result =
+            client.FetchScanned(wireUrl(server.url("/helpdesk/active_ops.php")),
+                                {"<begin>", "<operators>", "</operators>"}, LocalExchangeWait());
 
         QCOMPARE(result.text, QStringLiteral("4"));
         QCOMPARE(server.requestCount(), 1);
@@ -240,7 +243,7 @@ private slots:
         post.Server = tls ? tlsServer.url({}) : ProxiedHost;
         post.Action = QStringLiteral("/helpdesk/request_add.php");
 
-        const PostResult result = client.PostForm(post);
+        const PostResult result = client.PostForm(post, LocalExchangeWait());
 
         // Wrong ones never reach the helpdesk (this proxy answers them with a page of its own, 401).
         QCOMPARE(m_server.requestCount() + tlsServer.requestCount(), right ? 1 : 0);
@@ -307,10 +310,10 @@ private slots:
             form.Server = QUrl(url).host();
             form.Action = QUrl(url).path();
             form.Items = {{"id", "A17"}};
-            client.PostForm(form);
+            client.PostForm(form, LocalExchangeWait());
         } else {
-            ScannedFetchClient(*network).FetchScanned(wireUrl(url),
-                                                      {"<begin>", "<operators>", "</operators>"});
+            ScannedFetchClient(*network).FetchScanned(
+                wireUrl(url), {"<begin>", "<operators>", "</operators>"}, LocalExchangeWait());
         }
 
         QVERIFY(proxy.requestCount() > 0);

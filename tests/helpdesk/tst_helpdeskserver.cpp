@@ -1,3 +1,4 @@
+#include "control/LocalExchangeWait.h"
 #include "control/MessageCatalogue.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskEndpoints.h"
@@ -94,14 +95,14 @@ private slots:
         FormPostClient posts(*network);
         ScannedFetchClient fetches(*network);
 
-        const PostResult added =
-            posts.PostForm(HelpdeskEndpoints::addPost(setting, "/helpdesk/", {{"ip", "1"}}));
-        const PostResult withdrawn =
-            posts.PostForm(HelpdeskEndpoints::withdrawalPost(setting, "/helpdesk/", "A"));
-        const ScanResult count =
-            fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, "/helpdesk/"));
-        const ScanResult answer =
-            fetches.FetchScanned(HelpdeskEndpoints::confirmationFetch(setting, "/helpdesk/", "A"));
+        const PostResult added = posts.PostForm(
+            HelpdeskEndpoints::addPost(setting, "/helpdesk/", {{"ip", "1"}}), LocalExchangeWait());
+        const PostResult withdrawn = posts.PostForm(
+            HelpdeskEndpoints::withdrawalPost(setting, "/helpdesk/", "A"), LocalExchangeWait());
+        const ScanResult count = fetches.FetchScanned(
+            HelpdeskEndpoints::operatorsFetch(setting, "/helpdesk/"), LocalExchangeWait());
+        const ScanResult answer = fetches.FetchScanned(
+            HelpdeskEndpoints::confirmationFetch(setting, "/helpdesk/", "A"), LocalExchangeWait());
 
         QVERIFY(!added.ok);
         QCOMPARE(added.sendError, error);

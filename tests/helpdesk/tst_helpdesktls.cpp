@@ -1,3 +1,4 @@
+#include "control/LocalExchangeWait.h"
 #include "control/MessageCatalogue.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskEndpoints.h"
@@ -79,13 +80,14 @@ private slots:
         FormPostClient posts(*net);
         ScannedFetchClient fetches(*net);
 
-        const PostResult added =
-            posts.PostForm(HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}));
-        const ScanResult count = fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, Prefix));
-        const ScanResult answer =
-            fetches.FetchScanned(HelpdeskEndpoints::confirmationFetch(setting, Prefix, "A17"));
+        const PostResult added = posts.PostForm(
+            HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}), LocalExchangeWait());
+        const ScanResult count =
+            fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, Prefix), LocalExchangeWait());
+        const ScanResult answer = fetches.FetchScanned(
+            HelpdeskEndpoints::confirmationFetch(setting, Prefix, "A17"), LocalExchangeWait());
         const PostResult withdrawn =
-            posts.PostForm(HelpdeskEndpoints::withdrawalPost(setting, Prefix, "A17"));
+            posts.PostForm(HelpdeskEndpoints::withdrawalPost(setting, Prefix, "A17"), LocalExchangeWait());
 
         QVERIFY2(added.ok, qPrintable(added.sendError));
         QCOMPARE(added.body, QStringLiteral("A17"));
@@ -196,9 +198,10 @@ private slots:
         FormPostClient posts(*net);
         ScannedFetchClient fetches(*net);
 
-        const PostResult added =
-            posts.PostForm(HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}));
-        const ScanResult count = fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, Prefix));
+        const PostResult added = posts.PostForm(
+            HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}), LocalExchangeWait());
+        const ScanResult count =
+            fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(setting, Prefix), LocalExchangeWait());
 
         if (text.isEmpty()) {
             QVERIFY2(added.ok, qPrintable(added.sendError));

@@ -1,8 +1,9 @@
+#include "control/LocalExchangeWait.h"
 #include "control/MessageCatalogue.h"
+#include "helpdesk/ExchangeRules.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
-#include "helpdesk/SynchronousExchange.h"
 #include "helpdesk/WireUrl.h"
 #include "TestCertificates.h"
 #include "TestHttpServer.h"
@@ -349,7 +350,7 @@ private slots:
             QFETCH(QString, text);
             QFETCH(QString, sendError);
             QFETCH(int, timedOutAfter);
-            const PostResult result = poster.PostForm(post);
+            const PostResult result = poster.PostForm(post, LocalExchangeWait());
             QCOMPARE(result.ok, ok);
             QCOMPARE(result.body, text);
             if (sendError == QLatin1String("*"))
@@ -364,15 +365,15 @@ private slots:
                 QCOMPARE(result.failure, MC::ExchangeBodyTimedOut.arg(overallMs));
         } else {
             QFETCH(QString, text);
-            const ScanResult result =
-                fetcher.FetchScanned(wireUrl(server.url(QString::fromLatin1(CountPath))), markers);
+            const ScanResult result = fetcher.FetchScanned(
+                wireUrl(server.url(QString::fromLatin1(CountPath))), markers, LocalExchangeWait());
             QCOMPARE(result.text, text);
             QCOMPARE(result.found, !text.isEmpty());
         }
         qInfo("ended after %lld ms", clock.elapsed());
         // A loop that the overall bound ended stopped short of the redirect limit.
         if (overallMs != Never)
-            QVERIFY2(server.requestCount() <= SynchronousExchange::MaxRedirects,
+            QVERIFY2(server.requestCount() <= ExchangeRules::MaxRedirects,
                      QByteArray::number(server.requestCount()).constData());
 
         QCOMPARE(other.connectionCount(), 0);
@@ -386,12 +387,13 @@ private slots:
         const int before = server.requestCount();
         const auto patient = makeHelpdeskNetwork(Never, TlsPolicy{}, Never);
         if (client == QLatin1String("post")) {
-            const PostResult next = FormPostClient(*patient).PostForm(post);
+            const PostResult next = FormPostClient(*patient).PostForm(post, LocalExchangeWait());
             QVERIFY(next.ok);
             QCOMPARE(next.body, QStringLiteral("B42 <begin><operators>5</operators>"));
         } else {
             QCOMPARE(ScannedFetchClient(*patient)
-                         .FetchScanned(wireUrl(server.url(QString::fromLatin1(CountPath))), markers)
+                         .FetchScanned(wireUrl(server.url(QString::fromLatin1(CountPath))), markers,
+                                       LocalExchangeWait())
                          .text,
                      QStringLiteral("5"));
         }
@@ -423,14 +425,14 @@ private slots:
 
         for (int given = 1; given <= 8; ++given) {
             post.Server = flood.hostAndPort();
-            const PostResult failed = poster.PostForm(post);
+            const PostResult failed = poster.PostForm(post, LocalExchangeWait());
             QVERIFY(!failed.ok);
             QVERIFY2(!failed.failure.isEmpty(), "a failed exchange names its cause");
             QTRY_COMPARE_WITH_TIMEOUT(flood.openConnections(), 0, 30000);
         }
         post.Server = sound.hostAndPort();
         post.TimeOut = Never; // nothing but its answer may end it
-        const PostResult answered = poster.PostForm(post);
+        const PostResult answered = poster.PostForm(post, LocalExchangeWait());
         QVERIFY(answered.ok);
         QCOMPARE(answered.body, QStringLiteral("A17"));
         qInfo("longest time without a timer tick: %lld ms", longestGap);
@@ -491,7 +493,7 @@ private slots:
         post.Server = server->url({});
         post.Action = QString::fromLatin1(AddPath);
 
-        const PostResult result = poster.PostForm(post);
+        const PostResult result = poster.PostForm(post, LocalExchangeWait());
 
         QCOMPARE(server->requestCount(), 1);
         QCOMPARE(result.ok, ok);

@@ -1,3 +1,4 @@
+#include "control/LocalExchangeWait.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
 #include "helpdesk/WireUrl.h"
@@ -47,7 +48,7 @@ class ScannedFetchClientTest : public QObject
     QString m_url;
     ScanMarkers m_markers;
 
-    ScanResult fetch() { return m_client->FetchScanned(wireUrl(m_url), m_markers); }
+    ScanResult fetch() { return m_client->FetchScanned(wireUrl(m_url), m_markers, LocalExchangeWait()); }
 
     void expect(const ScanResult& result, const QString& text, bool found)
     {
@@ -203,7 +204,7 @@ private slots:
         const auto bounded = makeHelpdeskNetwork(1000);
         ScannedFetchClient client(silent ? *bounded : *m_network);
 
-        expect(client.FetchScanned(wireUrl(m_url), m_markers), text, !text.isEmpty());
+        expect(client.FetchScanned(wireUrl(m_url), m_markers, LocalExchangeWait()), text, !text.isEmpty());
     }
 
     void exactly8MiBIsScanned()
@@ -243,7 +244,8 @@ private slots:
                 return;
             QTimer::singleShot(0, this, [&] {
                 m_server->holdAnswers(false);
-                inner = innerClient.FetchScanned(wireUrl(m_server->url("/inner")), m_markers);
+                inner = innerClient.FetchScanned(wireUrl(m_server->url("/inner")), m_markers,
+                                                 LocalExchangeWait());
                 m_server->releaseHeld();
             });
         };
@@ -267,7 +269,9 @@ private slots:
         const auto patientNetwork = makeHelpdeskNetwork(60000);
         ScannedFetchClient patientClient(*patientNetwork);
         ScanResult result{true, QStringLiteral("unset")};
-        QTimer::singleShot(0, this, [&] { result = patientClient.FetchScanned(wireUrl(m_url), m_markers); });
+        QTimer::singleShot(0, this, [&] {
+            result = patientClient.FetchScanned(wireUrl(m_url), m_markers, LocalExchangeWait());
+        });
         QCoreApplication::exec();
 
         QCOMPARE(m_server->requestCount(), 2);

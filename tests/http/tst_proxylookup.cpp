@@ -1,3 +1,4 @@
+#include "control/LocalExchangeWait.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
@@ -64,7 +65,8 @@ private slots:
         ScannedFetchClient client(*network);
 
         for (const QString& path : paths)
-            QCOMPARE(client.FetchScanned(wireUrl(m_server.url(path)), Markers).text, QStringLiteral("2"));
+            QCOMPARE(client.FetchScanned(wireUrl(m_server.url(path)), Markers, LocalExchangeWait()).text,
+                     QStringLiteral("2"));
 
         QCOMPARE(m_server.requestCount(), paths.size());
         QCOMPARE(factory->asked(), asked);
@@ -108,7 +110,8 @@ private slots:
         });
         tick.start(10);
 
-        const ScanResult result = client.FetchScanned(wireUrl(m_server.url(QStringLiteral("/a"))), Markers);
+        const ScanResult result =
+            client.FetchScanned(wireUrl(m_server.url(QStringLiteral("/a"))), Markers, LocalExchangeWait());
 
         QCOMPARE(result.text, QStringLiteral("2"));
         QVERIFY2(ticksWhileAsked >= 5, QByteArray::number(ticksWhileAsked).constData());
@@ -125,14 +128,14 @@ private slots:
         post.Server = m_server.hostAndPort();
         post.Action = QStringLiteral("/helpdesk/request_add.php");
 
-        const PostResult timedOut = poster.PostForm(post);
+        const PostResult timedOut = poster.PostForm(post, LocalExchangeWait());
 
         QVERIFY(!timedOut.ok);
         QCOMPARE(timedOut.sendTimedOutAfter, 300);
         QCOMPARE(m_server.requestCount(), 0);
         factory->release();
         QTRY_COMPARE(factory->answered(), 1);
-        const PostResult next = poster.PostForm(post);
+        const PostResult next = poster.PostForm(post, LocalExchangeWait());
         QVERIFY2(next.ok, qPrintable(next.failure));
         QCOMPARE(m_server.requestCount(), 1);
         QCOMPARE(factory->asked(), 1);
