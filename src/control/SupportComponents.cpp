@@ -5,7 +5,8 @@
 SupportComponents::SupportComponents(const ConnectionSettings& settings, Presentation& window,
                                      Dialogs& dialogs, Options options)
     : m_settings(settings),
-      m_network(makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, settings.tls.policy)),
+      m_network(makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, settings.tls.policy,
+                                    HelpdeskNetwork::DefaultOverallTimeoutMs, {{}, options.proxyFactory})),
       m_posts(*m_network), m_answerFetch(*m_network), m_countFetch(*m_network),
       m_identity(std::move(options.identity)),
       m_remoteControl(options.launcherDirectory, settings.stopServer ? ServerLauncher::Containment::Contained
@@ -18,8 +19,6 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
                     m_durationClock, m_answerPoll, options.switchOffGate},
                    options.clock, options.sleeper)
 {
-    if (options.proxyFactory)
-        m_network->setProxyFactory(options.proxyFactory);
     QObject::connect(&m_durationClock, &IntervalTimer::timeout, &m_controller,
                      &SupportController::PocitadloTimer);
     QObject::connect(&m_answerPoll, &IntervalTimer::timeout, &m_controller,

@@ -22,9 +22,11 @@ public:
 
 } // namespace
 
-HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, TlsPolicy tls, int overallTimeoutMs)
+HelpdeskNetwork::HelpdeskNetwork(int stallTimeoutMs, TlsPolicy tls, int overallTimeoutMs, ProxyChoice proxy)
     : m_stallTimeoutMs(stallTimeoutMs), m_overallTimeoutMs(overallTimeoutMs), m_tls(std::move(tls)),
-      m_proxyLookup(std::make_unique<ProxyLookup>(std::make_shared<SystemProxyFactory>()))
+      m_proxy(std::move(proxy.fixed)),
+      m_proxyLookup(std::make_unique<ProxyLookup>(
+          proxy.factory ? std::move(proxy.factory) : std::make_shared<SystemProxyFactory>(), proxy.keepMs))
 {}
 
 std::optional<QSslConfiguration> HelpdeskNetwork::tlsConfigurationFor(const QUrl& url) const
@@ -48,11 +50,6 @@ void HelpdeskNetwork::lookUpProxy(const QUrl& url, QObject* context,
     m_proxyLookup->lookUp(url, context, std::move(found));
 }
 
-void HelpdeskNetwork::setProxyFactory(std::shared_ptr<QNetworkProxyFactory> factory, int keepMs)
-{
-    m_proxyLookup = std::make_unique<ProxyLookup>(std::move(factory), keepMs);
-}
-
 bool HelpdeskNetwork::peerPinned(const QSslConfiguration& peer) const
 {
     if (m_tls.pins.isEmpty())
@@ -62,7 +59,9 @@ bool HelpdeskNetwork::peerPinned(const QSslConfiguration& peer) const
     return m_tls.peerPinned(peer.peerCertificate(), peer.peerCertificateChain(), *m_systemAuthorities);
 }
 
-std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs, TlsPolicy tls, int overallTimeoutMs)
+std::unique_ptr<HelpdeskNetwork> makeHelpdeskNetwork(int stallTimeoutMs, TlsPolicy tls, int overallTimeoutMs,
+                                                     ProxyChoice proxy)
 {
-    return std::make_unique<HelpdeskNetwork>(stallTimeoutMs, std::move(tls), overallTimeoutMs);
+    return std::make_unique<HelpdeskNetwork>(stallTimeoutMs, std::move(tls), overallTimeoutMs,
+                                             std::move(proxy));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "http/ProxyChoice.h"
 #include "http/ProxyLookup.h"
 #include "http/TlsPolicy.h"
 
@@ -12,11 +13,12 @@
 #include <optional>
 
 // What every exchange with the helpdesk server shares: the bounds it keeps, the verification of https
-// servers, and the proxy it goes through (the system's configuration: http_proxy, https_proxy and no_proxy
-// on Linux; loopback addresses always directly), looked up for each exchange and never set for the
-// whole process. Redirects are followed on the helpdesk host only, and no answer is cached (see
-// ExchangeRules). The exchanges run on the UI thread's event loop; only the proxy is looked up on a
-// thread of its own (see ProxyLookup), and nothing but the exchange that asked waits for its answer.
+// servers, and the proxy it goes through (the choice it is made with; by default the system's
+// configuration: http_proxy, https_proxy and no_proxy on Linux, loopback addresses always directly), looked
+// up for each exchange and never set for the whole process. Redirects are followed on the helpdesk host only,
+// and no answer is cached (see ExchangeRules). The exchanges run on the UI thread's event loop; only the
+// proxy is looked up on a thread of its own (see ProxyLookup), and nothing but the exchange that asked waits
+// for its answer.
 class HelpdeskNetwork
 {
 public:
@@ -24,7 +26,7 @@ public:
     static constexpr int DefaultOverallTimeoutMs = 30000;
 
     explicit HelpdeskNetwork(int stallTimeoutMs = DefaultStallTimeoutMs, TlsPolicy tls = {},
-                             int overallTimeoutMs = DefaultOverallTimeoutMs);
+                             int overallTimeoutMs = DefaultOverallTimeoutMs, ProxyChoice proxy = {});
 
     // How long an exchange may make no progress (connecting, sending, receiving) before it fails.
     int stallTimeoutMs() const { return m_stallTimeoutMs; }
@@ -38,12 +40,6 @@ public:
     // Finds the proxy a request to url goes through and hands it to `found` from this thread's event
     // loop, unless `context` is gone by then; NoProxy for a direct connection.
     void lookUpProxy(const QUrl& url, QObject* context, std::function<void(const QNetworkProxy&)> found);
-    // Every later exchange goes through this proxy instead of the system's choice.
-    void setProxy(const QNetworkProxy& proxy) { m_proxy = proxy; }
-    // Every later exchange asks this factory instead of the system's configuration, on a thread of its
-    // own (possibly several at once), and keeps an answer for keepMs.
-    void setProxyFactory(std::shared_ptr<QNetworkProxyFactory> factory,
-                         int keepMs = ProxyLookup::DefaultKeepMs);
     // The parent of exchanges that nobody waits for: they end with it.
     QObject& exchanges() { return m_exchanges; }
     // Whether the server of this handshake passes PIN_SHA256 (see TlsPolicy::peerPinned). The system's
@@ -63,4 +59,4 @@ private:
 
 std::unique_ptr<HelpdeskNetwork>
 makeHelpdeskNetwork(int stallTimeoutMs = HelpdeskNetwork::DefaultStallTimeoutMs, TlsPolicy tls = {},
-                    int overallTimeoutMs = HelpdeskNetwork::DefaultOverallTimeoutMs);
+                    int overallTimeoutMs = HelpdeskNetwork::DefaultOverallTimeoutMs, ProxyChoice proxy = {});

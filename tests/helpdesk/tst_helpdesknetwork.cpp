@@ -190,8 +190,9 @@ private slots:
         server.setDefaultResponse(TestHttpResponse::ok("<begin><operators>4</operators>"));
         Tinyproxy tunnel;
         QVERIFY2(tunnel.start(), "tinyproxy could not be started");
-        const auto network = makeHelpdeskNetwork(Never, certificates.trust(), Never);
-        network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port()));
+        const auto network =
+            makeHelpdeskNetwork(Never, certificates.trust(), Never,
+                                {QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", tunnel.port())});
         ScannedFetchClient client(*network);
 
         const ScanResult result =
@@ -231,13 +232,14 @@ private slots:
                  "tinyproxy could not be started");
         m_server.setDefaultResponse(TestHttpResponse::ok("A17"));
         // Through the system's configuration for plain http; loopback, where the tunnel leads, never is.
-        const auto network = makeHelpdeskNetwork(Never, certificates.trust(), Never);
+        ProxyChoice choice;
+        if (tls)
+            choice.fixed =
+                QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port(), "jan", password);
+        const auto network = makeHelpdeskNetwork(Never, certificates.trust(), Never, choice);
         QByteArray url = proxy.url();
         url.insert(7, "jan:" + QUrl::toPercentEncoding(password) + '@');
         qputenv("http_proxy", url);
-        if (tls)
-            network->setProxy(
-                QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port(), "jan", password));
         FormPostClient client(*network);
         FormPost post;
         post.Server = tls ? tlsServer.url({}) : ProxiedHost;
@@ -300,9 +302,10 @@ private slots:
         // Records what the proxy would be sent.
         TestHttpServer proxy;
         proxy.setDefaultResponse(TestHttpResponse::ok("<begin><operators>3</operators>"));
-        const auto network = makeHelpdeskNetwork();
         const QString password = user.isEmpty() ? QString() : QStringLiteral("tajne");
-        network->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port(), user, password));
+        const auto network = makeHelpdeskNetwork(
+            HelpdeskNetwork::DefaultStallTimeoutMs, {}, HelpdeskNetwork::DefaultOverallTimeoutMs,
+            {QNetworkProxy(QNetworkProxy::HttpProxy, "127.0.0.1", proxy.port(), user, password)});
 
         if (post) {
             FormPostClient client(*network);

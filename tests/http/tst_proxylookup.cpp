@@ -33,9 +33,8 @@ class ProxyLookupTest : public QObject
                                                    int stallMs = Patient,
                                                    int keepMs = ProxyLookup::DefaultKeepMs)
     {
-        auto network = std::make_unique<HelpdeskNetwork>(stallMs, TlsPolicy{}, Patient);
-        network->setProxyFactory(std::move(factory), keepMs);
-        return network;
+        return std::make_unique<HelpdeskNetwork>(stallMs, TlsPolicy{}, Patient,
+                                                 ProxyChoice{{}, std::move(factory), keepMs});
     }
 
 private slots:
