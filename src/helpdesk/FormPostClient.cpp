@@ -2,11 +2,8 @@
 
 #include "FormEncoding.h"
 #include "HelpdeskNetwork.h"
-#include "HelpdeskServer.h"
-#include "PostUrl.h"
 #include "SynchronousExchange.h"
 #include "Windows1250.h"
-#include "WireUrl.h"
 
 #include <QDeadlineTimer>
 #include <QThread>
@@ -25,10 +22,9 @@ FormPostClient::FormPostClient(HelpdeskNetwork& network) : m_network(network) {}
 PostResult FormPostClient::PostForm(const FormPost& post)
 {
     SynchronousExchange::Request request;
-    const QString url = postUrl(post.Server, post.Port, post.Action);
-    if (url.isEmpty())
-        return {false, {}, HelpdeskServer::parse(post.Server).error, 0, {}};
-    request.url = wireUrl(url);
+    if (!post.Server.isValid())
+        return {false, {}, post.Server.error(), 0, {}};
+    request.url = post.Server.requestUrl(post.Action);
     request.userAgent = Windows1250::encode(post.Agent);
     request.post = true;
     request.formBody = encodeForm(post.Items);
