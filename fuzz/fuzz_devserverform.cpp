@@ -35,8 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FormDecoder::value(query.fields, QStringLiteral("id"));
 
     const QString id = Windows1250::decode(bytes);
-    const QUrl confirmation(
-        HelpdeskEndpoints::confirmationUrl(QStringLiteral("hd.example"), QStringLiteral("/p/"), id));
+    const QUrl confirmation(HelpdeskEndpoints::confirmationUrl(
+        HelpdeskSite::parse(QStringLiteral("hd.example")), QStringLiteral("/p/"), id));
     const FormDecodeResult sent =
         FormDecoder::decode(confirmation.query(QUrl::FullyEncoded).toLatin1(), "windows-1250");
     if (sent.ok) {

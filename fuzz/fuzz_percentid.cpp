@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The ID as a reply gives it (windows-1250) and as any text (UTF-8, with characters outside it).
     for (const QString& id : {Windows1250::decode(bytes), QString::fromUtf8(bytes)}) {
-        const QString url =
-            HelpdeskEndpoints::confirmationUrl(QStringLiteral("hd.example"), QStringLiteral("/p/"), id);
+        const QString url = HelpdeskEndpoints::confirmationUrl(
+            HelpdeskSite::parse(QStringLiteral("hd.example")), QStringLiteral("/p/"), id);
         const QString prefix = QStringLiteral("http://hd.example/p/request_confirm.php?id=");
         fuzzCheck(url.startsWith(prefix), "the URL keeps its prefix");
         const QByteArray query = url.mid(prefix.size()).toLatin1();

@@ -43,9 +43,10 @@ ConnectionSettings connectionSettingsFrom(const IniFile& ini, const KormidValues
                                           const QString& defaultHost)
 {
     ConnectionSettings settings;
-    settings.serverHost = ini.hasSection(Connection)
-                              ? ini.value(Connection, QStringLiteral("SERVER"), QStringLiteral("localhost"))
-                              : defaultHost;
+    settings.site =
+        HelpdeskSite::parse(ini.hasSection(Connection)
+                                ? ini.value(Connection, QStringLiteral("SERVER"), QStringLiteral("localhost"))
+                                : defaultHost);
     const QString webPrefix = QStringLiteral("WEB_PREFIX");
     settings.webPrefix =
         ini.hasKey(Connection, webPrefix) ? ini.value(Connection, webPrefix) : QStringLiteral("/helpdesk/");

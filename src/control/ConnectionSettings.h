@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpdesk/HelpdeskSite.h"
+
 #include "RegularFile.h"
 #include "TrustSettings.h"
 
@@ -12,8 +14,7 @@ struct KormidValues;
 // What the program knows of its helpdesk server and the Kormid installation; filled once at start-up.
 struct ConnectionSettings
 {
-    QString
-        serverHost; // SERVER as written: "host[:port]", "http://..." or "https://..." (see HelpdeskServer)
+    HelpdeskSite site; // SERVER, read once: every exchange and the start-up log use it
     QString webPrefix;
     QString productVersion;          // Kormid "Verze"
     QString organisation;            // Kormid "Organizace"

@@ -5,9 +5,9 @@
 #include "MessageCatalogue.h"
 #include "Presentation.h"
 
-OperatorCount::OperatorCount(ScannedFetchClient& countFetch, Presentation& window, const QString& serverHost,
+OperatorCount::OperatorCount(ScannedFetchClient& countFetch, Presentation& window, const HelpdeskSite& site,
                              const QString& webPrefix)
-    : m_countFetch(countFetch), m_window(window), m_serverHost(serverHost), m_webPrefix(webPrefix)
+    : m_countFetch(countFetch), m_window(window), m_site(site), m_webPrefix(webPrefix)
 {}
 
 void OperatorCount::timerOpsTimer()
@@ -16,8 +16,7 @@ void OperatorCount::timerOpsTimer()
         return;
     m_inFlight = true;
     m_countFetch.FetchScannedLater(
-        HelpdeskEndpoints::operatorsFetch(m_serverHost, m_webPrefix), &m_answers,
-        [this](const ScanResult& result) {
+        HelpdeskEndpoints::operatorsFetch(m_site, m_webPrefix), &m_answers, [this](const ScanResult& result) {
             m_inFlight = false;
             m_window.setOperatorCount(result.text.isEmpty() ? MessageCatalogue::CountUnknown : result.text);
         });

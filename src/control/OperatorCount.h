@@ -1,5 +1,7 @@
 #pragma once
 
+#include "helpdesk/HelpdeskSite.h"
+
 #include <QObject>
 #include <QString>
 
@@ -12,7 +14,7 @@ class ScannedFetchClient;
 class OperatorCount
 {
 public:
-    OperatorCount(ScannedFetchClient& countFetch, Presentation& window, const QString& serverHost,
+    OperatorCount(ScannedFetchClient& countFetch, Presentation& window, const HelpdeskSite& site,
                   const QString& webPrefix);
 
     // Starts one refresh and returns at once. A tick while the previous refresh still waits for its
@@ -23,7 +25,7 @@ public:
 private:
     ScannedFetchClient& m_countFetch; // Operators
     Presentation& m_window;
-    QString m_serverHost;
+    HelpdeskSite m_site;
     QString m_webPrefix;
     bool m_inFlight = false;
     QObject m_answers; // an answer that arrives after we are gone finds no receiver

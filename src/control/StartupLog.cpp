@@ -2,7 +2,6 @@
 
 #include "ActivityLog.h"
 #include "ConnectionSettings.h"
-#include "helpdesk/HelpdeskServer.h"
 #include "MessageCatalogue.h"
 
 void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings)
@@ -21,9 +20,9 @@ void writeStartupLines(ActivityLog& log, const ConnectionSettings& settings)
 
 void writeSettingsProblems(ActivityLog& log, const ConnectionSettings& settings)
 {
-    const HelpdeskServer server = HelpdeskServer::parse(settings.serverHost);
-    if (!server.isValid())
-        log.append(QStringLiteral(": ") + server.error);
+    const HelpdeskSite& site = settings.site;
+    if (!site.isValid())
+        log.append(QStringLiteral(": ") + site.error());
     for (const QString& problem : settings.tls.problems)
         log.append(problem);
     QStringList unused;
@@ -31,6 +30,6 @@ void writeSettingsProblems(ActivityLog& log, const ConnectionSettings& settings)
         unused.append(QStringLiteral("CA_FILE"));
     if (!settings.pinSha256.isEmpty())
         unused.append(QStringLiteral("PIN_SHA256"));
-    if (server.isValid() && !server.tls && !unused.isEmpty())
+    if (site.isValid() && !site.usesTls() && !unused.isEmpty())
         log.append(MessageCatalogue::LogTlsSettingsUnused.arg(unused.join(QStringLiteral(" a "))));
 }

@@ -13,7 +13,7 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
                                                                      : ServerLauncher::Containment::Detached),
       m_durationClock(settings.connectInterval), m_answerPoll(settings.connectInterval),
       m_countTimer(settings.operatorsInterval), m_log(window, options.clock, options.locale),
-      m_operatorCount(m_countFetch, window, settings.serverHost, settings.webPrefix),
+      m_operatorCount(m_countFetch, window, settings.site, settings.webPrefix),
       m_controller(settings,
                    {window, dialogs, m_log, m_posts, m_answerFetch, m_identity, m_remoteControl,
                     m_durationClock, m_answerPoll, options.switchOffGate},

@@ -58,7 +58,7 @@ void SupportController::btnSpustitClick()
 void SupportController::switchOn()
 {
     Presentation& window = m_parts.window;
-    window.setServerText(m_settings.serverHost);
+    window.setServerText(m_settings.site.setting());
     // Runs a local event loop until the user answers.
     if (!m_parts.dialogs.askYesNo(MC::ConsentCaption, MC::ConsentText))
         return;
@@ -80,15 +80,14 @@ void SupportController::switchOn()
     const FormFields fields = addRequestFields();
     window.setLamp(true);
     m_adding = true;
-    const PostResult reply =
-        post(HelpdeskEndpoints::addPost(m_settings.serverHost, m_settings.webPrefix, fields));
+    const PostResult reply = post(HelpdeskEndpoints::addPost(m_settings.site, m_settings.webPrefix, fields));
     m_adding = false;
 
     if (m_sessionEnding) {
         // The session ended while the request was on its way: its ID, and no other, is withdrawn.
         if (reply.ok && isConnectionId(reply.body) && !m_sessionEndDeadline.hasExpired())
             m_parts.posts.PostFormBlocking(
-                HelpdeskEndpoints::withdrawalPost(m_settings.serverHost, m_settings.webPrefix, reply.body),
+                HelpdeskEndpoints::withdrawalPost(m_settings.site, m_settings.webPrefix, reply.body),
                 static_cast<int>(std::max<qint64>(1, m_sessionEndDeadline.remainingTime())));
         finishSessionEnd();
         return;
@@ -169,7 +168,7 @@ void SupportController::withdraw(const QString& id)
 {
     // The result is not looked at: a failed send has shown its box, and there is nothing more the
     // user could do about it here.
-    post(HelpdeskEndpoints::withdrawalPost(m_settings.serverHost, m_settings.webPrefix, id));
+    post(HelpdeskEndpoints::withdrawalPost(m_settings.site, m_settings.webPrefix, id));
 }
 
 void SupportController::switchOff()
@@ -232,7 +231,7 @@ SupportController::SessionEnd SupportController::endSession(bool mayWait)
         return SessionEnd::Waiting;
     }
     m_parts.posts.PostFormBlocking(
-        HelpdeskEndpoints::withdrawalPost(m_settings.serverHost, m_settings.webPrefix, m_connectionId),
+        HelpdeskEndpoints::withdrawalPost(m_settings.site, m_settings.webPrefix, m_connectionId),
         SessionEndWithdrawalMs);
     m_parts.log.append(MC::LogSupportOff);
     return SessionEnd::Done;
@@ -276,7 +275,7 @@ void SupportController::Pocitadlo2Timer()
     // ends the wait.
     const QString answer = m_parts.answerFetch
                                .FetchScanned(HelpdeskEndpoints::confirmationFetch(
-                                                 m_settings.serverHost, m_settings.webPrefix, m_connectionId),
+                                                 m_settings.site, m_settings.webPrefix, m_connectionId),
                                              LocalExchangeWait(m_parts.switchOffGate))
                                .text;
     m_sleep(AnswerWaitMs);

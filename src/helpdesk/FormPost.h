@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FormField.h"
+#include "HelpdeskSite.h"
 
 #include <QString>
 
@@ -9,9 +10,8 @@
 struct FormPost
 {
     QString Agent = QStringLiteral("WebPost"); // User-Agent
-    QString Server;                            // host, or host:port, either after "http://" or "https://"
-    int Port = 0;                              // 0: the port in Server, else 80
-    QString Action;                            // request path, verbatim
+    HelpdeskSite Server;                       // where it goes: the SERVER setting, read once
+    QString Action;                            // request path on the site, verbatim (see HelpdeskSite::url)
     FormFields Items;
     // The no-progress bound of this post in ms (connecting, sending and receiving alike); 0 keeps the
     // network's own.

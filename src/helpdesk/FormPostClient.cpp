@@ -4,10 +4,7 @@
 #include "FormEncoding.h"
 #include "HelpdeskExchange.h"
 #include "HelpdeskNetwork.h"
-#include "HelpdeskServer.h"
-#include "PostUrl.h"
 #include "Windows1250.h"
-#include "WireUrl.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -41,10 +38,9 @@ FormPostClient::FormPostClient(HelpdeskNetwork& network) : m_network(network) {}
 PostResult FormPostClient::PostForm(const FormPost& post, const ExchangeWaiting& waiting)
 {
     HelpdeskExchange::Request request;
-    const QString url = postUrl(post.Server, post.Port, post.Action);
-    if (url.isEmpty())
-        return {false, {}, HelpdeskServer::parse(post.Server).error, 0, {}};
-    request.url = wireUrl(url);
+    if (!post.Server.isValid())
+        return {false, {}, post.Server.error(), 0, {}};
+    request.url = post.Server.requestUrl(post.Action);
     request.userAgent = Windows1250::encode(post.Agent);
     request.post = true;
     request.formBody = encodeForm(post.Items);

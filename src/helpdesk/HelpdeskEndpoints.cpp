@@ -1,24 +1,29 @@
 #include "HelpdeskEndpoints.h"
 
-#include "HelpdeskServer.h"
 #include "PercentEncoding.h"
 #include "Windows1250.h"
-#include "WireUrl.h"
 
 namespace {
 
 const QString Begin = QStringLiteral("<begin>");
 
-QString scriptUrl(const QString& serverHost, const QString& webPrefix, const QString& script)
+QString confirmationPath(const QString& webPrefix, const QString& id)
 {
-    const QString origin = HelpdeskServer::parse(serverHost).origin();
-    return origin.isEmpty() ? QString() : origin + webPrefix + script;
+    // Escaped, so that an ID holding "&", "#", "/" or a space cannot change which URL is fetched.
+    const QByteArray escapedId =
+        PercentEncoding::encode(Windows1250::encode(id), PercentEncoding::Space::Percent);
+    return webPrefix + QStringLiteral("request_confirm.php?id=") + QString::fromLatin1(escapedId);
 }
 
-FormPost postTo(const QString& serverHost, const QString& path, const FormFields& fields)
+QString operatorsPath(const QString& webPrefix)
+{
+    return webPrefix + QStringLiteral("active_ops.php");
+}
+
+FormPost postTo(const HelpdeskSite& site, const QString& path, const FormFields& fields)
 {
     FormPost post;
-    post.Server = serverHost;
+    post.Server = site;
     post.Action = path;
     post.Items = fields;
     return post;
@@ -36,19 +41,15 @@ QString HelpdeskEndpoints::deletePath(const QString& webPrefix)
     return webPrefix + QStringLiteral("request_delete_id.php");
 }
 
-QString HelpdeskEndpoints::confirmationUrl(const QString& serverHost, const QString& webPrefix,
+QString HelpdeskEndpoints::confirmationUrl(const HelpdeskSite& site, const QString& webPrefix,
                                            const QString& id)
 {
-    // Escaped, so that an ID holding "&", "#", "/" or a space cannot change which URL is fetched.
-    const QByteArray escapedId =
-        PercentEncoding::encode(Windows1250::encode(id), PercentEncoding::Space::Percent);
-    const QString script = scriptUrl(serverHost, webPrefix, QStringLiteral("request_confirm.php?id="));
-    return script.isEmpty() ? QString() : script + QString::fromLatin1(escapedId);
+    return site.url(confirmationPath(webPrefix, id));
 }
 
-QString HelpdeskEndpoints::operatorsUrl(const QString& serverHost, const QString& webPrefix)
+QString HelpdeskEndpoints::operatorsUrl(const HelpdeskSite& site, const QString& webPrefix)
 {
-    return scriptUrl(serverHost, webPrefix, QStringLiteral("active_ops.php"));
+    return site.url(operatorsPath(webPrefix));
 }
 
 ScanMarkers HelpdeskEndpoints::confirmationMarkers()
@@ -61,25 +62,25 @@ ScanMarkers HelpdeskEndpoints::operatorsMarkers()
     return {Begin, QStringLiteral("<operators>"), QStringLiteral("</operators>")};
 }
 
-FormPost HelpdeskEndpoints::addPost(const QString& serverHost, const QString& webPrefix,
+FormPost HelpdeskEndpoints::addPost(const HelpdeskSite& site, const QString& webPrefix,
                                     const FormFields& fields)
 {
-    return postTo(serverHost, addPath(webPrefix), fields);
+    return postTo(site, addPath(webPrefix), fields);
 }
 
-FormPost HelpdeskEndpoints::withdrawalPost(const QString& serverHost, const QString& webPrefix,
+FormPost HelpdeskEndpoints::withdrawalPost(const HelpdeskSite& site, const QString& webPrefix,
                                            const QString& id)
 {
-    return postTo(serverHost, deletePath(webPrefix), {{QStringLiteral("id"), id}});
+    return postTo(site, deletePath(webPrefix), {{QStringLiteral("id"), id}});
 }
 
-ScannedFetch HelpdeskEndpoints::confirmationFetch(const QString& serverHost, const QString& webPrefix,
+ScannedFetch HelpdeskEndpoints::confirmationFetch(const HelpdeskSite& site, const QString& webPrefix,
                                                   const QString& id)
 {
-    return {wireUrl(confirmationUrl(serverHost, webPrefix, id)), confirmationMarkers()};
+    return {site.requestUrl(confirmationPath(webPrefix, id)), confirmationMarkers()};
 }
 
-ScannedFetch HelpdeskEndpoints::operatorsFetch(const QString& serverHost, const QString& webPrefix)
+ScannedFetch HelpdeskEndpoints::operatorsFetch(const HelpdeskSite& site, const QString& webPrefix)
 {
-    return {wireUrl(operatorsUrl(serverHost, webPrefix)), operatorsMarkers()};
+    return {site.requestUrl(operatorsPath(webPrefix)), operatorsMarkers()};
 }

@@ -161,7 +161,7 @@ void IniFileTest::interpretation()
 
     const KormidValues kormid{QStringLiteral("Org"), QStringLiteral("Lic"), QStringLiteral("5.1"), {}};
     const ConnectionSettings settings = connectionSettingsFrom(IniFile::load(path), kormid, DefaultHost);
-    QTEST(settings.serverHost, "host");
+    QTEST(settings.site.setting(), "host");
     QTEST(settings.webPrefix, "prefix");
     QTEST(settings.operatorsInterval, "operatorsInterval");
     QTEST(settings.connectInterval, "connectInterval");
@@ -216,7 +216,7 @@ void IniFileTest::unusualFiles()
     QCOMPARE(read.bytes.size(), read.status == FileBytes::Status::Read ? SettingsFileLimit : 0);
     QTEST(checkRegularFile(path, SettingsFileLimit), "status");
     const KormidValues kormid;
-    QTEST(connectionSettingsFrom(IniFile::load(path), kormid, DefaultHost).serverHost, "host");
+    QTEST(connectionSettingsFrom(IniFile::load(path), kormid, DefaultHost).site.setting(), "host");
 }
 
 void IniFileTest::integers_data()

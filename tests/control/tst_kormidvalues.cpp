@@ -83,7 +83,7 @@ void KormidValuesTest::xdgVariablesChooseTheStores()
     ini.write("[CONNECTION]\nSERVER=hd.example:8080\n[TIMER]\nCONNECT=250\n");
     ini.close();
     const ConnectionSettings settings = loadConnectionSettings(ini.fileName());
-    QCOMPARE(settings.serverHost, QStringLiteral("hd.example:8080"));
+    QCOMPARE(settings.site.setting(), QStringLiteral("hd.example:8080"));
     QCOMPARE(settings.webPrefix, QStringLiteral("/helpdesk/"));
     QCOMPARE(settings.connectInterval, 250);
     QCOMPARE(settings.operatorsInterval, 10000);
@@ -92,7 +92,7 @@ void KormidValuesTest::xdgVariablesChooseTheStores()
     QCOMPARE(settings.productVersion, values.productVersion);
 
     const ConnectionSettings withoutIni = loadConnectionSettings(dir.filePath(QStringLiteral("missing.ini")));
-    QCOMPARE(withoutIni.serverHost, QStringLiteral(TELVORA_DEFAULT_SERVER));
+    QCOMPARE(withoutIni.site.setting(), QStringLiteral(TELVORA_DEFAULT_SERVER));
 }
 
 void KormidValuesTest::values_data()

@@ -272,7 +272,7 @@ void SupportControllerTest::declinedConsentChangesOnlyTheServerLabel()
     rig.dialogs.answers = {false};
     rig.logic().btnSpustitClick();
 
-    QCOMPARE(rig.window.journal, QStringList{"server: " + rig.settings.serverHost});
+    QCOMPARE(rig.window.journal, QStringList{"server: " + rig.settings.site.setting()});
     QCOMPARE(rig.dialogs.shown.size(), 1);
     QCOMPARE(rig.dialogs.shown[0].caption, MC::ConsentCaption);
     QCOMPARE(rig.dialogs.shown[0].text, MC::ConsentText);
@@ -559,7 +559,7 @@ void SupportControllerTest::addRequestCarriesTheNineFields()
                            "&organizace=Nov%E1k+%26+syn&licence=L-42"
                            "&system=Debian+GNU%2FLinux+12+%28bookworm%29%2C+verze+6.1+%286.1.0-18-amd64%29"
                            "&poznamka=");
-    QCOMPARE(rig.window.journalOf("server"), QStringList{rig.settings.serverHost});
+    QCOMPARE(rig.window.journalOf("server"), QStringList{rig.settings.site.setting()});
 }
 
 void SupportControllerTest::failedResubmissionWithdrawsThePreviousId()
@@ -787,7 +787,7 @@ void SupportControllerTest::switchOnAndOffFollowTheirStepsInOrder()
     rig.switchOnAndWait();
     QCOMPARE(
         rig.window.journal,
-        (QStringList{"server: " + rig.settings.serverHost, "animation: start", at + MC::LogRequestSending,
+        (QStringList{"server: " + rig.settings.site.setting(), "animation: start", at + MC::LogRequestSending,
                      "status: " + MC::StatusContacting, "caption: " + MC::CaptionSwitchOff, "flag: 1",
                      "lamp: on", at + MC::LogIdAssigned + "A17", "id: A17", at + MC::LogRequestSent,
                      "status: " + MC::StatusWaiting, at + MC::LogWaiting, "lamp: off"}));

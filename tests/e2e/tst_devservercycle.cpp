@@ -83,7 +83,7 @@ void DevServerCycleTest::init()
     ConnectionSettings settings =
         rigSettings(QStringLiteral("127.0.0.1:%1").arg(m_server->httpPort()), 100, 100);
     if (tls) {
-        settings.serverHost = QStringLiteral("https://127.0.0.1:%1").arg(m_server->httpPort());
+        settings.site = HelpdeskSite::parse(QStringLiteral("https://127.0.0.1:%1").arg(m_server->httpPort()));
         settings.tls.policy = m_certificates.trust();
     }
 

@@ -30,7 +30,7 @@ class FormPostClientTest : public QObject
 
     void pointAt(const QString& server, const QString& action)
     {
-        m_post.Server = server;
+        m_post.Server = HelpdeskSite::parse(server);
         m_post.Action = action;
     }
 
@@ -138,23 +138,21 @@ private slots:
 
     void theServerMayGiveItsPort_data()
     {
-        QTest::addColumn<QString>("server");
-        QTest::addColumn<int>("port");
-        QTest::newRow("host:port, port 0") << "127.0.0.1:%1" << 0;
-        QTest::newRow("host, port set") << "127.0.0.1" << -1;
-        QTest::newRow("port replaces the one in host") << "127.0.0.1:1" << -1;
+        QTest::addColumn<QString>("server"); // %1: the test server's port
+        QTest::newRow("host:port") << "127.0.0.1:%1";
+        QTest::newRow("http://host:port") << "http://127.0.0.1:%1";
+        QTest::newRow("scheme in capitals") << "HTTP://127.0.0.1:%1";
     }
 
     void theServerMayGiveItsPort()
     {
         QFETCH(QString, server);
-        QFETCH(int, port);
         m_server->route("/helpdesk/request_add.php", TestHttpResponse::ok("ok"));
-        m_post.Server = server.contains(QLatin1String("%1")) ? server.arg(m_server->port()) : server;
-        m_post.Port = port < 0 ? m_server->port() : port;
+        pointAt(server.arg(m_server->port()), QStringLiteral("/helpdesk/request_add.php"));
 
         QCOMPARE(m_client->PostForm(m_post, LocalExchangeWait()).body, QStringLiteral("ok"));
         QCOMPARE(m_server->requestCount(), 1);
+        QCOMPARE(m_server->lastRequest().header("Host"), m_server->hostAndPort().toLatin1());
     }
 
     void aSendFailureSaysWhy_data()

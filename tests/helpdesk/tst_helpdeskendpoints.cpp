@@ -15,6 +15,8 @@ class HelpdeskEndpointsTest : public QObject
     std::unique_ptr<HelpdeskNetwork> m_network;
     TestHttpServer m_server;
 
+    HelpdeskSite site() const { return HelpdeskSite::parse(m_server.hostAndPort()); }
+
 private slots:
     void initTestCase()
     {
@@ -33,13 +35,6 @@ private slots:
         QTest::newRow("add") << addPath("/helpdesk/") << "/helpdesk/request_add.php";
         QTest::newRow("add, prefix run together") << addPath("/hd") << "/hdrequest_add.php";
         QTest::newRow("delete") << deletePath("/helpdesk/") << "/helpdesk/request_delete_id.php";
-        QTest::newRow("operators") << operatorsUrl("H", "/helpdesk/") << "http://H/helpdesk/active_ops.php";
-        QTest::newRow("operators with a port")
-            << operatorsUrl("H:8080", "/helpdesk/") << "http://H:8080/helpdesk/active_ops.php";
-        QTest::newRow("confirmation")
-            << confirmationUrl("H", "/helpdesk/", "A17") << "http://H/helpdesk/request_confirm.php?id=A17";
-        QTest::newRow("confirmation, escaped id") << confirmationUrl("H", "/helpdesk/", "a b&c")
-                                                  << "http://H/helpdesk/request_confirm.php?id=a%20b%26c";
     }
 
     void addresses()
@@ -51,10 +46,11 @@ private slots:
 
     void theRequestsAreBuilt()
     {
-        const FormPost add = HelpdeskEndpoints::addPost("H", "/helpdesk/", {{"jmeno", "Jan"}});
-        const FormPost remove = HelpdeskEndpoints::withdrawalPost("H", "/helpdesk/", "A17");
-        QCOMPARE(add.Server, QStringLiteral("H"));
-        QCOMPARE(add.Port, 0);
+        const HelpdeskSite site = HelpdeskSite::parse("H");
+        const FormPost add = HelpdeskEndpoints::addPost(site, "/helpdesk/", {{"jmeno", "Jan"}});
+        const FormPost remove = HelpdeskEndpoints::withdrawalPost(site, "/helpdesk/", "A17");
+        QCOMPARE(add.Server.setting(), QStringLiteral("H"));
+        QCOMPARE(remove.Server.setting(), QStringLiteral("H"));
         QCOMPARE(add.Action, QStringLiteral("/helpdesk/request_add.php"));
         QCOMPARE(add.Agent, QStringLiteral("WebPost"));
         QCOMPARE(add.Items.size(), 1);
@@ -64,8 +60,8 @@ private slots:
         QCOMPARE(remove.Items[0].Value, QStringLiteral("A17"));
 
         const ScanMarkers confirmation =
-            HelpdeskEndpoints::confirmationFetch("H", "/helpdesk/", "A17").markers;
-        const ScanMarkers operators = HelpdeskEndpoints::operatorsFetch("H", "/helpdesk/").markers;
+            HelpdeskEndpoints::confirmationFetch(site, "/helpdesk/", "A17").markers;
+        const ScanMarkers operators = HelpdeskEndpoints::operatorsFetch(site, "/helpdesk/").markers;
         QCOMPARE(QStringList({confirmation.ScanFirst, confirmation.ScanFrom, confirmation.ScanTo}),
                  QStringList({"<begin>", "<parametry>", "</parametry>"}));
         QCOMPARE(QStringList({operators.ScanFirst, operators.ScanFrom, operators.ScanTo}),
@@ -93,10 +89,7 @@ private slots:
         ScannedFetchClient confirmation(*m_network);
 
         QCOMPARE(
-            confirmation
-                .FetchScanned(HelpdeskEndpoints::confirmationFetch(m_server.hostAndPort(), "/helpdesk/", id),
-                              LocalExchangeWait())
-                .text,
+            confirmation.FetchScanned(HelpdeskEndpoints::confirmationFetch(site(), "/helpdesk/", id), LocalExchangeWait()).text,
             QStringLiteral("1;host"));
 
         QCOMPARE(m_server.requestCount(), 1);
@@ -124,9 +117,30 @@ private slots:
         QFETCH(QByteArray, requestLine);
         FormPostClient add(*m_network);
 
-        QVERIFY(
-            add.PostForm(HelpdeskEndpoints::addPost(m_server.hostAndPort(), prefix, {}), LocalExchangeWait())
-                .ok);
+        QVERIFY(add.PostForm(HelpdeskEndpoints::addPost(site(), prefix, {}), LocalExchangeWait()).ok);
+        QCOMPARE(m_server.lastRequest().head().split('\r').first(), requestLine);
+    }
+
+    // The fetches take their path by the posts' rule: from the root, whatever the prefix.
+    void theFetchPathIsSentAsThePostPathIs_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QByteArray>("requestLine");
+        QTest::newRow("default") << "/helpdesk/" << QByteArray("GET /helpdesk/active_ops.php HTTP/1.1");
+        QTest::newRow("no trailing slash") << "/hd" << QByteArray("GET /hdactive_ops.php HTTP/1.1");
+        QTest::newRow("deeper") << "/a/b/" << QByteArray("GET /a/b/active_ops.php HTTP/1.1");
+        QTest::newRow("empty prefix") << "" << QByteArray("GET /active_ops.php HTTP/1.1");
+        QTest::newRow("no leading slash") << "hd/" << QByteArray("GET /hd/active_ops.php HTTP/1.1");
+    }
+
+    void theFetchPathIsSentAsThePostPathIs()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QByteArray, requestLine);
+        ScannedFetchClient count(*m_network);
+
+        count.FetchScanned(HelpdeskEndpoints::operatorsFetch(site(), prefix), LocalExchangeWait());
+        QCOMPARE(m_server.requestCount(), 1);
         QCOMPARE(m_server.lastRequest().head().split('\r').first(), requestLine);
     }
 };

@@ -139,7 +139,7 @@ private slots:
     {
         FormPostClient client(*m_network);
         FormPost post;
-        post.Server = ProxiedHost;
+        post.Server = HelpdeskSite::parse(ProxiedHost);
         post.Action = QStringLiteral("/helpdesk/request_add.php");
         post.Items = {{"id", "A 17"}};
 
@@ -242,7 +242,7 @@ private slots:
         qputenv("http_proxy", url);
         FormPostClient client(*network);
         FormPost post;
-        post.Server = tls ? tlsServer.url({}) : ProxiedHost;
+        post.Server = HelpdeskSite::parse(tls ? tlsServer.url({}) : ProxiedHost);
         post.Action = QStringLiteral("/helpdesk/request_add.php");
 
         const PostResult result = client.PostForm(post, LocalExchangeWait());
@@ -310,7 +310,7 @@ private slots:
         if (post) {
             FormPostClient client(*network);
             FormPost form;
-            form.Server = QUrl(url).host();
+            form.Server = HelpdeskSite::parse(QUrl(url).host());
             form.Action = QUrl(url).path();
             form.Items = {{"id", "A17"}};
             client.PostForm(form, LocalExchangeWait());

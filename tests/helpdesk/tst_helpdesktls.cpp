@@ -75,7 +75,8 @@ private slots:
         server.route("/helpdesk/active_ops.php", TestHttpResponse::ok(OperatorsPage));
         server.route("/helpdesk/request_confirm.php",
                      TestHttpResponse::ok("<begin><parametry>10.0.0.1</parametry>"));
-        const QString setting = QStringLiteral("https://127.0.0.1:%1").arg(server.port());
+        const HelpdeskSite setting =
+            HelpdeskSite::parse(QStringLiteral("https://127.0.0.1:%1").arg(server.port()));
         const auto net = network();
         FormPostClient posts(*net);
         ScannedFetchClient fetches(*net);
@@ -184,7 +185,8 @@ private slots:
         const quint16 port = server == "plain"     ? plain.port()
                              : server == "upgrade" ? plainTarget.port()
                                                    : tlsServer.port();
-        const QString setting = scheme + QStringLiteral("://127.0.0.1:%1").arg(port);
+        const HelpdeskSite setting =
+            HelpdeskSite::parse(scheme + QStringLiteral("://127.0.0.1:%1").arg(port));
         QString pins;
         if (pinFrom == "valid")
             pins = m_certificates.serverKeyPin(Kind::Valid);

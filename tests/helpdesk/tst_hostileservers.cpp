@@ -339,7 +339,7 @@ private slots:
         ScannedFetchClient fetcher(*network);
         const ScanMarkers markers{"<begin>", "<operators>", "</operators>"};
         FormPost post;
-        post.Server = server.hostAndPort();
+        post.Server = HelpdeskSite::parse(server.hostAndPort());
         post.Action = QString::fromLatin1(AddPath);
         post.Items = {{"jmeno", "Jan"}};
 
@@ -424,13 +424,13 @@ private slots:
         tick.start(10);
 
         for (int given = 1; given <= 8; ++given) {
-            post.Server = flood.hostAndPort();
+            post.Server = HelpdeskSite::parse(flood.hostAndPort());
             const PostResult failed = poster.PostForm(post, LocalExchangeWait());
             QVERIFY(!failed.ok);
             QVERIFY2(!failed.failure.isEmpty(), "a failed exchange names its cause");
             QTRY_COMPARE_WITH_TIMEOUT(flood.openConnections(), 0, 30000);
         }
-        post.Server = sound.hostAndPort();
+        post.Server = HelpdeskSite::parse(sound.hostAndPort());
         post.TimeOut = Never; // nothing but its answer may end it
         const PostResult answered = poster.PostForm(post, LocalExchangeWait());
         QVERIFY(answered.ok);
@@ -490,7 +490,7 @@ private slots:
         const auto network = makeHelpdeskNetwork(Never, m_certificates.trust(), Never);
         FormPostClient poster(*network);
         FormPost post;
-        post.Server = server->url({});
+        post.Server = HelpdeskSite::parse(server->url({}));
         post.Action = QString::fromLatin1(AddPath);
 
         const PostResult result = poster.PostForm(post, LocalExchangeWait());

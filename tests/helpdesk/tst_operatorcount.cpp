@@ -47,7 +47,8 @@ private slots:
         m_server = std::make_unique<TestHttpServer>();
         m_operators = std::make_unique<ScannedFetchClient>(*m_network);
         m_presentation = CountingPresentation();
-        m_count = std::make_unique<OperatorCount>(*m_operators, m_presentation, m_server->hostAndPort(),
+        m_count = std::make_unique<OperatorCount>(*m_operators, m_presentation,
+                                                  HelpdeskSite::parse(m_server->hostAndPort()),
                                                   QStringLiteral("/helpdesk/"));
     }
 
@@ -75,7 +76,8 @@ private slots:
         const auto bounded = makeHelpdeskNetwork(1000);
         ScannedFetchClient boundedFetch(*bounded);
         if (response.behaviour == TestHttpResponse::Behaviour::Stall)
-            m_count = std::make_unique<OperatorCount>(boundedFetch, m_presentation, m_server->hostAndPort(),
+            m_count = std::make_unique<OperatorCount>(boundedFetch, m_presentation,
+                                                      HelpdeskSite::parse(m_server->hostAndPort()),
                                                       QStringLiteral("/helpdesk/"));
 
         refresh();

@@ -124,7 +124,7 @@ private slots:
         const auto network = networkAsking(factory, 300);
         FormPostClient poster(*network);
         FormPost post;
-        post.Server = m_server.hostAndPort();
+        post.Server = HelpdeskSite::parse(m_server.hostAndPort());
         post.Action = QStringLiteral("/helpdesk/request_add.php");
 
         const PostResult timedOut = poster.PostForm(post, LocalExchangeWait());

@@ -47,7 +47,7 @@ QByteArray uncommented(const QByteArray& ini)
 
 bool sameSettings(const ConnectionSettings& a, const ConnectionSettings& b)
 {
-    return a.serverHost == b.serverHost && a.webPrefix == b.webPrefix &&
+    return a.site.setting() == b.site.setting() && a.webPrefix == b.webPrefix &&
            a.operatorsInterval == b.operatorsInterval && a.connectInterval == b.connectInterval &&
            a.stopServer == b.stopServer && a.caFile == b.caFile && a.pinSha256 == b.pinSha256;
 }
@@ -159,7 +159,7 @@ void TestPackageContents::installedIniChangesNothingAndDocumentsTheDefaults()
     file.close();
     const ConnectionSettings documented = loadConnectionSettings(active);
     QVERIFY2(sameSettings(documented, missing),
-             qPrintable(documented.serverHost + QLatin1Char(' ') + documented.webPrefix));
+             qPrintable(documented.site.setting() + QLatin1Char(' ') + documented.webPrefix));
 }
 
 void TestPackageContents::installedIniShowsEveryKeyInItsSection_data()
@@ -195,7 +195,7 @@ void TestPackageContents::installedIniShowsEveryKeyInItsSection()
     file.close();
     const ConnectionSettings read = loadConnectionSettings(path);
     const QMap<QString, QString> values{
-        {QStringLiteral("SERVER"), read.serverHost},
+        {QStringLiteral("SERVER"), read.site.setting()},
         {QStringLiteral("WEB_PREFIX"), read.webPrefix},
         {QStringLiteral("CA_FILE"), read.caFile},
         {QStringLiteral("PIN_SHA256"), read.pinSha256},

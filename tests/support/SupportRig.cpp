@@ -6,7 +6,7 @@
 ConnectionSettings rigSettings(const QString& hostAndPort, int connectIntervalMs, int operatorsIntervalMs)
 {
     ConnectionSettings settings;
-    settings.serverHost = hostAndPort;
+    settings.site = HelpdeskSite::parse(hostAndPort);
     settings.webPrefix = HelpdeskPaths::Prefix;
     settings.connectInterval = connectIntervalMs;
     settings.operatorsInterval = operatorsIntervalMs;

@@ -1,6 +1,7 @@
-#include "HelpdeskServer.h"
+#include "HelpdeskSite.h"
 
 #include "HelpdeskTexts.h"
+#include "WireUrl.h"
 
 namespace {
 
@@ -62,32 +63,50 @@ QString authorityError(const QString& authority)
 
 } // namespace
 
-QString HelpdeskServer::origin() const
-{
-    if (!isValid())
-        return {};
-    return (tls ? QStringLiteral("https://") : QStringLiteral("http://")) + authority;
-}
+HelpdeskSite::HelpdeskSite() : m_error(MC::ServerBadHost) {}
 
-HelpdeskServer HelpdeskServer::parse(const QString& setting)
+HelpdeskSite HelpdeskSite::parse(const QString& setting)
 {
-    HelpdeskServer server;
-    server.authority = setting;
+    HelpdeskSite site;
+    site.m_setting = setting;
+    site.m_authority = setting;
+    site.m_error.clear();
     if (const qsizetype separator = setting.indexOf(QStringLiteral("://")); separator >= 0) {
         const QString scheme = setting.left(separator).toLower();
         if (scheme != QStringLiteral("http") && scheme != QStringLiteral("https")) {
-            server.error = MC::ServerBadScheme;
-            return server;
+            site.m_error = MC::ServerBadScheme;
+            return site;
         }
-        server.tls = scheme == QStringLiteral("https");
-        server.authority = setting.mid(separator + 3);
+        site.m_tls = scheme == QStringLiteral("https");
+        site.m_authority = setting.mid(separator + 3);
     }
-    const QString& authority = server.authority;
+    const QString& authority = site.m_authority;
     if (authority.contains(u'/') || authority.contains(u'?') || authority.contains(u'#'))
-        server.error = MC::ServerHasPath;
+        site.m_error = MC::ServerHasPath;
     else if (authority.contains(u'@'))
-        server.error = MC::ServerHasUser;
+        site.m_error = MC::ServerHasUser;
     else
-        server.error = authorityError(authority);
-    return server;
+        site.m_error = authorityError(authority);
+    return site;
+}
+
+QString HelpdeskSite::origin() const
+{
+    if (!isValid())
+        return {};
+    return (m_tls ? QStringLiteral("https://") : QStringLiteral("http://")) + m_authority;
+}
+
+QString HelpdeskSite::url(const QString& path) const
+{
+    if (!isValid())
+        return {};
+    // The path is sent as it stands, but one without its leading "/" (an empty web prefix, or one written
+    // without it), joined to the authority, would name another host: the request target starts at the root.
+    return origin() + (path.startsWith(u'/') ? path : u'/' + path);
+}
+
+QUrl HelpdeskSite::requestUrl(const QString& path) const
+{
+    return wireUrl(url(path));
 }
