@@ -92,8 +92,7 @@ int main(int argc, char* argv[])
     viewer.listen(QHostAddress::LocalHost);
     auto launcher = std::make_unique<ServerLauncher>(QCoreApplication::applicationDirPath(),
                                                      ServerLauncher::Containment::Contained);
-    launcher->setConnectArgument(QStringLiteral("127.0.0.1::%1").arg(viewer.serverPort()));
-    if (!launcher->StartServer().ok) {
+    if (!launcher->StartServer(QStringLiteral("127.0.0.1::%1").arg(viewer.serverPort())).ok) {
         std::fprintf(stderr, "the stand-in did not start\n");
         return 1;
     }

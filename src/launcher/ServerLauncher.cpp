@@ -37,14 +37,9 @@ void ServerLauncher::finishStops()
     m_stopping.clear();
 }
 
-void ServerLauncher::setConnectArgument(const QString& connectArgument)
+LaunchResult ServerLauncher::StartServer(const QString& connectArgument)
 {
-    m_connectArgument = connectArgument;
     m_commandLine = commandLineFor(connectArgument);
-}
-
-LaunchResult ServerLauncher::StartServer()
-{
     if (m_watch != nullptr)
         return {false, QStringLiteral("Cannot perform this operation when process is running")};
 
@@ -55,7 +50,7 @@ LaunchResult ServerLauncher::StartServer()
     // The argument goes as one argv entry, never through a shell, so nothing in it is split or run.
     const Watch::Started started = Watch::start(
         this, program,
-        {QStringLiteral("-sc"), QStringLiteral("-connect"), m_connectArgument, QStringLiteral("-run")},
+        {QStringLiteral("-sc"), QStringLiteral("-connect"), connectArgument, QStringLiteral("-run")},
         m_containment);
     if (started.watch == nullptr) {
         if (started.errorCode == 0)

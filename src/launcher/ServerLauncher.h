@@ -43,12 +43,11 @@ public:
                             QObject* parent = nullptr);
     ~ServerLauncher() override;
 
-    // Stores the argument passed to "-connect" and the CommandLine text built from it.
-    void setConnectArgument(const QString& connectArgument);
+    // Starts the server with connectArgument passed to "-connect". Returns once the process exists.
+    // Fails while a started program is still watched.
+    LaunchResult StartServer(const QString& connectArgument);
+    // The command line of the last start, as logged, whether it succeeded or not.
     QString CommandLine() const { return m_commandLine; }
-
-    // Returns once the process exists. Fails while a started program is still watched.
-    LaunchResult StartServer();
     State state() const;
     // The watched program's process id; 0 when Ready.
     qint64 processId() const;
@@ -80,7 +79,6 @@ private:
 
     QString m_programDirectory;
     Containment m_containment;
-    QString m_connectArgument;
     QString m_commandLine;
     Watch* m_watch = nullptr;
     Watch* m_reporting = nullptr; // whose end OnTerminate is reporting

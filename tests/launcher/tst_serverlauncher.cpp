@@ -272,10 +272,13 @@ void ServerLauncherTest::commandLine()
 {
     QFETCH(QString, argument);
     QFETCH(QString, expected);
-    ServerLauncher launcher;
-    launcher.setConnectArgument(argument);
-    QCOMPARE(launcher.CommandLine(), expected);
     QCOMPARE(commandLineFor(argument), expected);
+    // The launcher tells the same after a start, even one that found no program.
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    ServerLauncher launcher(empty.path());
+    QVERIFY(!launcher.StartServer(argument).ok);
+    QCOMPARE(launcher.CommandLine(), expected);
 }
 
 void ServerLauncherTest::argumentArrivesWhole_data()
@@ -306,8 +309,7 @@ void ServerLauncherTest::argumentArrivesWhole()
 
     ServerLauncher launcher;
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(argument);
-    const LaunchResult result = launcher.StartServer();
+    const LaunchResult result = launcher.StartServer(argument);
     QVERIFY2(result.ok, qPrintable(result.error));
     track(launcher.processId());
     QVERIFY(ended.wait(10000));
@@ -324,8 +326,7 @@ void ServerLauncherTest::secondStartWhileRunning()
 {
     ServerLauncher launcher;
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
     QJsonObject report;
@@ -333,8 +334,7 @@ void ServerLauncherTest::secondStartWhileRunning()
     QVERIFY(peer);
     QCOMPARE(report.value("pid").toInteger(), pid);
 
-    launcher.setConnectArgument(reachableArgument());
-    const LaunchResult second = launcher.StartServer();
+    const LaunchResult second = launcher.StartServer(reachableArgument());
     QVERIFY(!second.ok);
     QCOMPARE(second.error, "Cannot perform this operation when process is running");
     QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
@@ -390,8 +390,8 @@ void ServerLauncherTest::failedStart()
 
     ServerLauncher launcher(directory.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(unreachableArgument());
-    const LaunchResult failed = launcher.StartServer();
+    const QString argument = unreachableArgument();
+    const LaunchResult failed = launcher.StartServer(argument);
     QVERIFY(!failed.ok);
     QCOMPARE(failed.error, error);
     QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
@@ -399,7 +399,7 @@ void ServerLauncherTest::failedStart()
     // Once the program is there, the same launcher starts it; the failure itself was never reported.
     QFile::remove(program);
     QVERIFY(QFile::link(standInPath(), program));
-    const LaunchResult later = launcher.StartServer();
+    const LaunchResult later = launcher.StartServer(argument);
     QVERIFY2(later.ok, qPrintable(later.error));
     track(launcher.processId());
     QVERIFY(ended.wait(10000));
@@ -429,8 +429,7 @@ void ServerLauncherTest::exitCodes()
         reports.append(code);
         statesSeen.append(launcher.state());
     });
-    launcher.setConnectArgument(ending == "unreachable" ? unreachableArgument() : reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(ending == "unreachable" ? unreachableArgument() : reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
 
@@ -454,14 +453,14 @@ void ServerLauncherTest::handlerCanStartAgain()
     ServerLauncher launcher;
     QList<LaunchResult> restarts;
     int reports = 0;
+    const QString argument = unreachableArgument();
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&] {
         if (++reports == 1) {
-            restarts.append(launcher.StartServer());
+            restarts.append(launcher.StartServer(argument));
             track(launcher.processId());
         }
     });
-    launcher.setConnectArgument(unreachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(argument).ok);
     track(launcher.processId());
     QTRY_COMPARE_WITH_TIMEOUT(reports, 2, 10000);
     QCOMPARE(restarts.size(), 1);
@@ -477,7 +476,7 @@ void ServerLauncherTest::reportOnlyFromEventLoop()
     QVERIFY(QFile::link(QStringLiteral("/bin/true"), directory.filePath(ServerLauncher::ProgramName)));
     ServerLauncher launcher(directory.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(QString()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
     waitUntilEnded(pid);
@@ -502,8 +501,7 @@ void ServerLauncherTest::destroyedLauncherLeavesProgramRunning()
     auto launcher = std::make_unique<ServerLauncher>();
     bool reported = false;
     connect(launcher.get(), &ServerLauncher::OnTerminate, this, [&] { reported = true; });
-    launcher->setConnectArgument(reachableArgument());
-    QVERIFY(launcher->StartServer().ok);
+    QVERIFY(launcher->StartServer(reachableArgument()).ok);
     const qint64 pid = launcher->processId();
     track(pid);
     QJsonObject report;
@@ -541,8 +539,7 @@ void ServerLauncherTest::noDescriptorInherited()
 
     ServerLauncher launcher;
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     track(launcher.processId());
     QJsonObject report;
     std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
@@ -570,8 +567,7 @@ void ServerLauncherTest::processGroup()
     ServerLauncher launcher({}, containment);
     launcher.setStopGraceMs(60000);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
     QJsonObject report;
@@ -617,8 +613,7 @@ void ServerLauncherTest::terminalInterruptReachesOnlyADetachedServer()
     qint64 pids[2] = {};
     ServerLauncher* launchers[2] = {&detached, &contained};
     for (int i = 0; i < 2; ++i) {
-        launchers[i]->setConnectArgument(reachableArgument());
-        QVERIFY(launchers[i]->StartServer().ok);
+        QVERIFY(launchers[i]->StartServer(reachableArgument()).ok);
         pids[i] = launchers[i]->processId();
         track(pids[i]);
         QJsonObject report;
@@ -677,8 +672,7 @@ void ServerLauncherTest::stopEndsEveryDescendant()
         sinceStop.start();
         stopsInReport.append(launcher.StopServer());
     });
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
     QJsonObject report;
@@ -759,8 +753,7 @@ void ServerLauncherTest::stopSignalsNothingEnded()
         }
     });
     if (when != "never") {
-        launcher.setConnectArgument(unreachableArgument());
-        QVERIFY(launcher.StartServer().ok);
+        QVERIFY(launcher.StartServer(unreachableArgument()).ok);
         track(launcher.processId());
         QVERIFY(ended.wait(10000));
         QCOMPARE(ended.first().first().toUInt(), 1u); // ended by itself, not by a signal
@@ -786,8 +779,7 @@ void ServerLauncherTest::startWhileAStopRuns()
 
     // The first server takes its whole grace time to go.
     std::optional<StandInBehaviours> ignoring(std::in_place, QByteArrayList{"PENDRIX_STANDIN_IGNORE_TERM"});
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 first = launcher.processId();
     track(first);
     QJsonObject report;
@@ -798,8 +790,7 @@ void ServerLauncherTest::startWhileAStopRuns()
 
     // The second starts during that time and starts a service of its own.
     const StandInBehaviours restore({"PENDRIX_STANDIN_DAEMON"});
-    launcher.setConnectArgument(reachableArgument());
-    const LaunchResult second = launcher.StartServer();
+    const LaunchResult second = launcher.StartServer(reachableArgument());
     QVERIFY2(second.ok, qPrintable(second.error));
     const qint64 secondPid = launcher.processId();
     QVERIFY(secondPid != first);
@@ -834,8 +825,7 @@ void ServerLauncherTest::adoptedProcessesAreCollected()
 {
     const StandInBehaviours restore({"PENDRIX_STANDIN_DAEMON"});
     ServerLauncher launcher({}, Containment::Contained);
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
     QJsonObject report;
@@ -871,8 +861,7 @@ void ServerLauncherTest::destroyedLauncherFinishesAStop()
     constexpr int GraceMs = 300;
     auto launcher = std::make_unique<ServerLauncher>(QString(), Containment::Contained);
     launcher->setStopGraceMs(GraceMs);
-    launcher->setConnectArgument(reachableArgument());
-    QVERIFY(launcher->StartServer().ok);
+    QVERIFY(launcher->StartServer(reachableArgument()).ok);
     const qint64 pid = launcher->processId();
     track(pid);
     QJsonObject report;
@@ -906,8 +895,7 @@ void ServerLauncherTest::stopLeavesOtherProcessesAlone()
     // A server started without containment leaves a service with us (we are the subreaper by now).
     std::optional<StandInBehaviours> daemon(std::in_place, QByteArrayList{"PENDRIX_STANDIN_DAEMON"});
     ServerLauncher detached({}, Containment::Detached);
-    detached.setConnectArgument(reachableArgument());
-    QVERIFY(detached.StartServer().ok);
+    QVERIFY(detached.StartServer(reachableArgument()).ok);
     track(detached.processId());
     QJsonObject report;
     std::unique_ptr<QTcpSocket> detachedPeer(acceptStandIn(&report));
@@ -920,8 +908,7 @@ void ServerLauncherTest::stopLeavesOtherProcessesAlone()
     daemon.reset();
 
     ServerLauncher contained({}, Containment::Contained);
-    contained.setConnectArgument(reachableArgument());
-    QVERIFY(contained.StartServer().ok);
+    QVERIFY(contained.StartServer(reachableArgument()).ok);
     const qint64 server = contained.processId();
     track(server);
     std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));

@@ -192,8 +192,7 @@ void ServerLauncherTest::cleanup()
 qint64 ServerLauncherTest::startConnected(ServerLauncher& launcher, Viewer& viewer)
 {
     const qsizetype before = viewer.reportCount();
-    launcher.setConnectArgument(viewer.target());
-    if (!launcher.StartServer().ok)
+    if (!launcher.StartServer(viewer.target()).ok)
         return 0;
     const qint64 pid = launcher.processId();
     track(pid);
@@ -221,9 +220,8 @@ void ServerLauncherTest::argumentArrivesWhole()
     QFETCH(QString, argument);
     ServerLauncher launcher(standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(argument);
+    QVERIFY(launcher.StartServer(argument).ok);
     QCOMPARE(launcher.CommandLine(), "./Pendrix.dll -sc -connect " + argument + " -run");
-    QVERIFY(launcher.StartServer().ok);
     const qint64 pid = launcher.processId();
     track(pid);
     QVERIFY(ended.wait(20000));
@@ -245,13 +243,11 @@ void ServerLauncherTest::startedFromItsOwnFolderOnly()
     QVERIFY(QDir::setCurrent(m_dir.path()));
     const QTemporaryDir empty;
     ServerLauncher elsewhere(empty.path());
-    elsewhere.setConnectArgument(QStringLiteral("x"));
-    const LaunchResult failed = elsewhere.StartServer();
+    const LaunchResult failed = elsewhere.StartServer(QStringLiteral("x"));
 
     ServerLauncher launcher(standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(QStringLiteral("x"));
-    const LaunchResult started = launcher.StartServer();
+    const LaunchResult started = launcher.StartServer(QStringLiteral("x"));
     QDir::setCurrent(before);
 
     QVERIFY2(!failed.ok && failed.error.startsWith(QStringLiteral("System Error.  Code: 2.\r\n")),
@@ -284,8 +280,7 @@ void ServerLauncherTest::failedStart()
     }
     ServerLauncher launcher(folder.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(QStringLiteral("x"));
-    const LaunchResult result = launcher.StartServer();
+    const LaunchResult result = launcher.StartServer(QStringLiteral("x"));
     QVERIFY(!result.ok);
     const QString prefix = QStringLiteral("System Error.  Code: %1.\r\n").arg(code);
     QVERIFY2(result.error.startsWith(prefix) && result.error.size() > prefix.size(),
@@ -303,7 +298,7 @@ void ServerLauncherTest::secondStartWhileRunning()
     const qint64 pid = startConnected(launcher, viewer);
     QVERIFY(pid != 0);
 
-    const LaunchResult second = launcher.StartServer();
+    const LaunchResult second = launcher.StartServer(viewer.target());
     QVERIFY(!second.ok);
     QCOMPARE(second.error, "Cannot perform this operation when process is running");
     QCOMPARE(launcher.processId(), pid);
@@ -342,8 +337,7 @@ void ServerLauncherTest::reportOnlyFromEventLoop()
     // Wrong arguments: the stand-in ends at once, long before the event loop runs again.
     ServerLauncher launcher(standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(QStringLiteral("no port"));
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(QStringLiteral("no port")).ok);
     track(launcher.processId());
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(launcher.processId()));
     QVERIFY(process != nullptr);
