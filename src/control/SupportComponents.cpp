@@ -6,10 +6,11 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
                                      Dialogs& dialogs, Options options)
     : m_settings(settings),
       m_network(makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, settings.tls)),
-      m_posts(*m_network), m_answerFetch(*m_network), m_countFetch(*m_network),
-      m_identity(std::move(options.identity)),
-      m_remoteControl(options.launcherDirectory, settings.stopServer ? ServerLauncher::Containment::Contained
-                                                                     : ServerLauncher::Containment::Detached),
+      m_serverStarter(ServerStarter::create()), m_posts(*m_network), m_answerFetch(*m_network),
+      m_countFetch(*m_network), m_identity(std::move(options.identity)),
+      m_remoteControl(*m_serverStarter, options.launcherDirectory,
+                      settings.stopServer ? ServerLauncher::Containment::Contained
+                                          : ServerLauncher::Containment::Detached),
       m_durationClock(settings.connectInterval), m_answerPoll(settings.connectInterval),
       m_countTimer(settings.operatorsInterval), m_log(window, options.clock, options.locale),
       m_operatorCount(m_countFetch, window, settings.serverHost, settings.webPrefix),

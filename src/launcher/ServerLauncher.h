@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class ServerStarter;
+
 struct LaunchResult
 {
     bool ok = false;
@@ -38,9 +40,10 @@ public:
     static inline const QString ProgramName = QStringLiteral("Pendrix.dll");
     static constexpr int DefaultStopGraceMs = 5000;
 
-    // programDirectory: where ProgramName is looked for; empty means our executable's folder.
-    explicit ServerLauncher(QString programDirectory = {}, Containment containment = Containment::Detached,
-                            QObject* parent = nullptr);
+    // starter: the program's one, shared by its launchers and outliving them. programDirectory: where
+    // ProgramName is looked for; empty means our executable's folder.
+    explicit ServerLauncher(ServerStarter& starter, QString programDirectory = {},
+                            Containment containment = Containment::Detached, QObject* parent = nullptr);
     ~ServerLauncher() override;
 
     // Starts the server with connectArgument passed to "-connect". Returns once the process exists.
@@ -77,6 +80,7 @@ private:
     void watchEnded(Watch* watch, quint32 exitCode);
     void stopFinished(Watch* watch);
 
+    ServerStarter& m_starter;
     QString m_programDirectory;
     Containment m_containment;
     QString m_commandLine;

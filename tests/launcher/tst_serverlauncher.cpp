@@ -1,4 +1,5 @@
 #include "launcher/ServerLauncher.h"
+#include "launcher/ServerStarter.h"
 #include "ProcessRunning.h"
 
 #include <QDir>
@@ -169,6 +170,8 @@ private:
     // A process that is not our child (yet): held by a pidfd so that cleanup reaches no other.
     void trackDescendant(qint64 pid);
 
+    // Shared by every launcher, as in the program.
+    std::unique_ptr<ServerStarter> m_starter = ServerStarter::create();
     QTcpServer m_listener;
     qint64 m_bystander = 0; // our child from before any server, as a shell's would be
     QList<qint64> m_pids;
@@ -276,7 +279,7 @@ void ServerLauncherTest::commandLine()
     // The launcher tells the same after a start, even one that found no program.
     QTemporaryDir empty;
     QVERIFY(empty.isValid());
-    ServerLauncher launcher(empty.path());
+    ServerLauncher launcher(*m_starter, empty.path());
     QVERIFY(!launcher.StartServer(argument).ok);
     QCOMPARE(launcher.CommandLine(), expected);
 }
@@ -307,7 +310,7 @@ void ServerLauncherTest::argumentArrivesWhole()
     qputenv("PENDRIX_STANDIN_REPORT", QFile::encodeName(reportPath));
     auto restore = qScopeGuard([] { qunsetenv("PENDRIX_STANDIN_REPORT"); });
 
-    ServerLauncher launcher;
+    ServerLauncher launcher(*m_starter);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const LaunchResult result = launcher.StartServer(argument);
     QVERIFY2(result.ok, qPrintable(result.error));
@@ -324,7 +327,7 @@ void ServerLauncherTest::argumentArrivesWhole()
 
 void ServerLauncherTest::secondStartWhileRunning()
 {
-    ServerLauncher launcher;
+    ServerLauncher launcher(*m_starter);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 pid = launcher.processId();
@@ -388,7 +391,7 @@ void ServerLauncherTest::failedStart()
         QVERIFY(file.setPermissions(permissions));
     }
 
-    ServerLauncher launcher(directory.path());
+    ServerLauncher launcher(*m_starter, directory.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const QString argument = unreachableArgument();
     const LaunchResult failed = launcher.StartServer(argument);
@@ -422,7 +425,7 @@ void ServerLauncherTest::exitCodes()
     QFETCH(QString, ending);
     QFETCH(quint32, exitCode);
 
-    ServerLauncher launcher;
+    ServerLauncher launcher(*m_starter);
     QList<quint32> reports;
     QList<ServerLauncher::State> statesSeen;
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&](quint32 code) {
@@ -450,7 +453,7 @@ void ServerLauncherTest::exitCodes()
 
 void ServerLauncherTest::handlerCanStartAgain()
 {
-    ServerLauncher launcher;
+    ServerLauncher launcher(*m_starter);
     QList<LaunchResult> restarts;
     int reports = 0;
     const QString argument = unreachableArgument();
@@ -474,7 +477,7 @@ void ServerLauncherTest::reportOnlyFromEventLoop()
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     QVERIFY(QFile::link(QStringLiteral("/bin/true"), directory.filePath(ServerLauncher::ProgramName)));
-    ServerLauncher launcher(directory.path());
+    ServerLauncher launcher(*m_starter, directory.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     QVERIFY(launcher.StartServer(QString()).ok);
     const qint64 pid = launcher.processId();
@@ -498,7 +501,7 @@ void ServerLauncherTest::reportOnlyFromEventLoop()
 
 void ServerLauncherTest::destroyedLauncherLeavesProgramRunning()
 {
-    auto launcher = std::make_unique<ServerLauncher>();
+    auto launcher = std::make_unique<ServerLauncher>(*m_starter);
     bool reported = false;
     connect(launcher.get(), &ServerLauncher::OnTerminate, this, [&] { reported = true; });
     QVERIFY(launcher->StartServer(reachableArgument()).ok);
@@ -537,7 +540,7 @@ void ServerLauncherTest::noDescriptorInherited()
         close(duplicate);
     });
 
-    ServerLauncher launcher;
+    ServerLauncher launcher(*m_starter);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     QVERIFY(launcher.StartServer(reachableArgument()).ok);
     track(launcher.processId());
@@ -564,7 +567,7 @@ void ServerLauncherTest::processGroup()
 {
     QFETCH(Containment, containment);
     const bool contained = containment == Containment::Contained;
-    ServerLauncher launcher({}, containment);
+    ServerLauncher launcher(*m_starter, {}, containment);
     launcher.setStopGraceMs(60000);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     QVERIFY(launcher.StartServer(reachableArgument()).ok);
@@ -602,8 +605,8 @@ void ServerLauncherTest::terminalInterruptReachesOnlyADetachedServer()
         sigaction(SIGINT, &previous, nullptr);
     });
 
-    ServerLauncher detached({}, Containment::Detached);
-    ServerLauncher contained({}, Containment::Contained);
+    ServerLauncher detached(*m_starter, {}, Containment::Detached);
+    ServerLauncher contained(*m_starter, {}, Containment::Contained);
     QList<quint32> detachedEnds;
     QList<quint32> containedEnds;
     connect(&detached, &ServerLauncher::OnTerminate, this, [&](quint32 code) { detachedEnds.append(code); });
@@ -660,7 +663,7 @@ void ServerLauncherTest::stopEndsEveryDescendant()
     // A SIGTERM that works ends everything long before a grace time of a minute would.
     const int graceMs = ignoresTerm ? 300 : 60000;
 
-    ServerLauncher launcher({}, Containment::Contained);
+    ServerLauncher launcher(*m_starter, {}, Containment::Contained);
     QCOMPARE(launcher.stopGraceMs(), 5000);
     launcher.setStopGraceMs(graceMs);
     QElapsedTimer sinceStop;
@@ -743,7 +746,7 @@ void ServerLauncherTest::stopSignalsNothingEnded_data()
 void ServerLauncherTest::stopSignalsNothingEnded()
 {
     QFETCH(QString, when);
-    ServerLauncher launcher({}, Containment::Contained);
+    ServerLauncher launcher(*m_starter, {}, Containment::Contained);
     QList<bool> stopsInReport;
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&] {
@@ -768,7 +771,7 @@ void ServerLauncherTest::stopSignalsNothingEnded()
 void ServerLauncherTest::startWhileAStopRuns()
 {
     constexpr int GraceMs = 1000;
-    ServerLauncher launcher({}, Containment::Contained);
+    ServerLauncher launcher(*m_starter, {}, Containment::Contained);
     launcher.setStopGraceMs(GraceMs);
     QList<quint32> reports;
     QList<bool> stopsInReport;
@@ -824,7 +827,7 @@ void ServerLauncherTest::startWhileAStopRuns()
 void ServerLauncherTest::adoptedProcessesAreCollected()
 {
     const StandInBehaviours restore({"PENDRIX_STANDIN_DAEMON"});
-    ServerLauncher launcher({}, Containment::Contained);
+    ServerLauncher launcher(*m_starter, {}, Containment::Contained);
     QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
@@ -859,7 +862,7 @@ void ServerLauncherTest::destroyedLauncherFinishesAStop()
     QFETCH(QByteArrayList, behaviours);
     const StandInBehaviours restore(behaviours);
     constexpr int GraceMs = 300;
-    auto launcher = std::make_unique<ServerLauncher>(QString(), Containment::Contained);
+    auto launcher = std::make_unique<ServerLauncher>(*m_starter, QString(), Containment::Contained);
     launcher->setStopGraceMs(GraceMs);
     QVERIFY(launcher->StartServer(reachableArgument()).ok);
     const qint64 pid = launcher->processId();
@@ -894,7 +897,7 @@ void ServerLauncherTest::stopLeavesOtherProcessesAlone()
 {
     // A server started without containment leaves a service with us (we are the subreaper by now).
     std::optional<StandInBehaviours> daemon(std::in_place, QByteArrayList{"PENDRIX_STANDIN_DAEMON"});
-    ServerLauncher detached({}, Containment::Detached);
+    ServerLauncher detached(*m_starter, {}, Containment::Detached);
     QVERIFY(detached.StartServer(reachableArgument()).ok);
     track(detached.processId());
     QJsonObject report;
@@ -907,7 +910,7 @@ void ServerLauncherTest::stopLeavesOtherProcessesAlone()
     QCOMPARE(idsOf(service).parent, qint64(getpid()));
     daemon.reset();
 
-    ServerLauncher contained({}, Containment::Contained);
+    ServerLauncher contained(*m_starter, {}, Containment::Contained);
     QVERIFY(contained.StartServer(reachableArgument()).ok);
     const qint64 server = contained.processId();
     track(server);

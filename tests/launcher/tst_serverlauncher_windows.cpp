@@ -1,4 +1,5 @@
 #include "launcher/ServerLauncher.h"
+#include "launcher/ServerStarter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -165,6 +166,8 @@ private:
     qint64 startConnected(ServerLauncher& launcher, Viewer& viewer);
     void track(qint64 pid) { m_pids.append(pid); }
 
+    // Shared by every launcher, as in the program.
+    std::unique_ptr<ServerStarter> m_starter = ServerStarter::create();
     QTemporaryDir m_dir;
     QString m_report;
     QList<qint64> m_pids;
@@ -218,7 +221,7 @@ void ServerLauncherTest::argumentArrivesWhole_data()
 void ServerLauncherTest::argumentArrivesWhole()
 {
     QFETCH(QString, argument);
-    ServerLauncher launcher(standInFolder());
+    ServerLauncher launcher(*m_starter, standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     QVERIFY(launcher.StartServer(argument).ok);
     QCOMPARE(launcher.CommandLine(), "./Pendrix.dll -sc -connect " + argument + " -run");
@@ -242,10 +245,10 @@ void ServerLauncherTest::startedFromItsOwnFolderOnly()
                         m_dir.filePath(ServerLauncher::ProgramName)));
     QVERIFY(QDir::setCurrent(m_dir.path()));
     const QTemporaryDir empty;
-    ServerLauncher elsewhere(empty.path());
+    ServerLauncher elsewhere(*m_starter, empty.path());
     const LaunchResult failed = elsewhere.StartServer(QStringLiteral("x"));
 
-    ServerLauncher launcher(standInFolder());
+    ServerLauncher launcher(*m_starter, standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const LaunchResult started = launcher.StartServer(QStringLiteral("x"));
     QDir::setCurrent(before);
@@ -278,7 +281,7 @@ void ServerLauncherTest::failedStart()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    ServerLauncher launcher(folder.path());
+    ServerLauncher launcher(*m_starter, folder.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const LaunchResult result = launcher.StartServer(QStringLiteral("x"));
     QVERIFY(!result.ok);
@@ -293,7 +296,7 @@ void ServerLauncherTest::failedStart()
 void ServerLauncherTest::secondStartWhileRunning()
 {
     Viewer viewer;
-    ServerLauncher launcher(standInFolder());
+    ServerLauncher launcher(*m_starter, standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const qint64 pid = startConnected(launcher, viewer);
     QVERIFY(pid != 0);
@@ -322,7 +325,7 @@ void ServerLauncherTest::exitCodes()
 {
     QFETCH(quint32, code);
     Viewer viewer;
-    ServerLauncher launcher(standInFolder());
+    ServerLauncher launcher(*m_starter, standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const qint64 pid = startConnected(launcher, viewer);
     QVERIFY(pid != 0);
@@ -335,7 +338,7 @@ void ServerLauncherTest::exitCodes()
 void ServerLauncherTest::reportOnlyFromEventLoop()
 {
     // Wrong arguments: the stand-in ends at once, long before the event loop runs again.
-    ServerLauncher launcher(standInFolder());
+    ServerLauncher launcher(*m_starter, standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     QVERIFY(launcher.StartServer(QStringLiteral("no port")).ok);
     track(launcher.processId());
@@ -364,7 +367,8 @@ void ServerLauncherTest::destroyedLauncherLeavesProgramRunning()
     Viewer viewer;
     qint64 pid = 0;
     {
-        ServerLauncher launcher(standInFolder(), ownGroup ? Containment::Contained : Containment::Detached);
+        ServerLauncher launcher(*m_starter, standInFolder(),
+                                ownGroup ? Containment::Contained : Containment::Detached);
         pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);
     }
@@ -381,7 +385,8 @@ void ServerLauncherTest::jobOnlyWhenStopping()
 {
     Viewer viewer;
     for (const bool ownGroup : {false, true}) {
-        ServerLauncher launcher(standInFolder(), ownGroup ? Containment::Contained : Containment::Detached);
+        ServerLauncher launcher(*m_starter, standInFolder(),
+                                ownGroup ? Containment::Contained : Containment::Detached);
         const qint64 pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);
         QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
@@ -412,7 +417,7 @@ void ServerLauncherTest::stopEndsTheGroup()
     const int programs = behaviour.contains("PENDRIX_STANDIN_DAEMON") ? 2 : 1;
 
     Viewer viewer;
-    ServerLauncher launcher(standInFolder(), Containment::Contained);
+    ServerLauncher launcher(*m_starter, standInFolder(), Containment::Contained);
     launcher.setStopGraceMs(GraceMs);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const qint64 pid = startConnected(launcher, viewer);
@@ -448,7 +453,7 @@ void ServerLauncherTest::detachedServerIsNotStopped()
 {
     // Without STOP_SERVER the server is started as any program and nothing of ours ends it.
     Viewer viewer;
-    ServerLauncher launcher(standInFolder(), Containment::Detached);
+    ServerLauncher launcher(*m_starter, standInFolder(), Containment::Detached);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const qint64 pid = startConnected(launcher, viewer);
     QVERIFY(pid != 0);
@@ -467,7 +472,7 @@ void ServerLauncherTest::stopReachesTheCopyItStarted()
     // is reported, and the switch-off that the report makes reaches the copy through the job.
     const Behaviour set({"PENDRIX_STANDIN_FORK", "PENDRIX_STANDIN_IGNORE_TERM"});
     Viewer viewer;
-    ServerLauncher launcher(standInFolder(), Containment::Contained);
+    ServerLauncher launcher(*m_starter, standInFolder(), Containment::Contained);
     launcher.setStopGraceMs(GraceMs);
     QList<bool> asked;
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&] { asked.append(launcher.StopServer()); });
@@ -489,7 +494,7 @@ void ServerLauncherTest::stopReachesTheCopyItStarted()
 void ServerLauncherTest::stopReachesNothingEnded()
 {
     Viewer viewer;
-    ServerLauncher launcher(standInFolder(), Containment::Contained);
+    ServerLauncher launcher(*m_starter, standInFolder(), Containment::Contained);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     QVERIFY(startConnected(launcher, viewer) != 0);
     viewer.closeAll();
@@ -505,7 +510,7 @@ void ServerLauncherTest::destroyedLauncherFinishesAStop()
     qint64 pid = 0;
     QElapsedTimer clock;
     {
-        ServerLauncher launcher(standInFolder(), Containment::Contained);
+        ServerLauncher launcher(*m_starter, standInFolder(), Containment::Contained);
         launcher.setStopGraceMs(GraceMs);
         pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);
