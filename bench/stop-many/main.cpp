@@ -8,6 +8,7 @@
 // late each arrives. The stand-in Pendrix.dll beside this program plays the server.
 
 #include "launcher/ServerLauncher.h"
+#include "launcher/ServerStarter.h"
 
 #include <QApplication>
 #include <QDir>
@@ -90,10 +91,10 @@ int main(int argc, char* argv[])
 
     QTcpServer viewer;
     viewer.listen(QHostAddress::LocalHost);
-    auto launcher = std::make_unique<ServerLauncher>(QCoreApplication::applicationDirPath(),
+    const std::unique_ptr<ServerStarter> starter = ServerStarter::create();
+    auto launcher = std::make_unique<ServerLauncher>(*starter, QCoreApplication::applicationDirPath(),
                                                      ServerLauncher::Containment::Contained);
-    launcher->setConnectArgument(QStringLiteral("127.0.0.1::%1").arg(viewer.serverPort()));
-    if (!launcher->StartServer().ok) {
+    if (!launcher->StartServer(QStringLiteral("127.0.0.1::%1").arg(viewer.serverPort())).ok) {
         std::fprintf(stderr, "the stand-in did not start\n");
         return 1;
     }

@@ -7,10 +7,11 @@ SupportComponents::SupportComponents(const ConnectionSettings& settings, Present
     : m_settings(settings),
       m_network(makeHelpdeskNetwork(HelpdeskNetwork::DefaultStallTimeoutMs, settings.tls.policy,
                                     HelpdeskNetwork::DefaultOverallTimeoutMs, {{}, options.proxyFactory})),
-      m_posts(*m_network), m_answerFetch(*m_network), m_countFetch(*m_network),
-      m_identity(std::move(options.identity)),
-      m_remoteControl(options.launcherDirectory, settings.stopServer ? ServerLauncher::Containment::Contained
-                                                                     : ServerLauncher::Containment::Detached),
+      m_serverStarter(ServerStarter::create()), m_posts(*m_network), m_answerFetch(*m_network),
+      m_countFetch(*m_network), m_identity(std::move(options.identity)),
+      m_remoteControl(*m_serverStarter, options.launcherDirectory,
+                      settings.stopServer ? ServerLauncher::Containment::Contained
+                                          : ServerLauncher::Containment::Detached),
       m_durationClock(settings.connectInterval), m_answerPoll(settings.connectInterval),
       m_countTimer(settings.operatorsInterval), m_log(window, options.clock, options.locale),
       m_operatorCount(m_countFetch, window, settings.site, settings.webPrefix),

@@ -10,6 +10,7 @@
 #include "identity/WorkstationIdentity.h"
 #include "IntervalTimer.h"
 #include "launcher/ServerLauncher.h"
+#include "launcher/ServerStarter.h"
 #include "OperatorCount.h"
 #include "SupportController.h"
 
@@ -57,6 +58,7 @@ public:
 private:
     ConnectionSettings m_settings;
     std::unique_ptr<HelpdeskNetwork> m_network;
+    std::unique_ptr<ServerStarter> m_serverStarter;
     FormPostClient m_posts;           // WebPost and ZrusitPozadavek
     ScannedFetchClient m_answerFetch; // GetConfirmation
     ScannedFetchClient m_countFetch;  // Operators

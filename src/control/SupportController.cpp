@@ -309,10 +309,9 @@ void SupportController::startRemoteControl(const QString& operatorAnswer)
     window.setLamp(true);
     m_parts.log.append(TimeSeparator + MC::LogParamsObtained);
     window.setStatusText(MC::StatusParamsObtained);
-    m_parts.remoteControl.setConnectArgument(connectArgument(operatorAnswer));
     window.setStatusText(MC::StatusClientContacting);
     pulseProgress();
-    if (!m_parts.remoteControl.StartServer().ok) {
+    if (!m_parts.remoteControl.StartServer(connectArgument(operatorAnswer)).ok) {
         m_parts.log.append(TimeSeparator + MC::LogLaunchFailed);
         switchOff();
     }

@@ -1,23 +1,15 @@
 #include "launcher/ProcessTree_linux.h"
 
+#include "launcher/OrphanReaper_linux.h"
+#include "launcher/Pidfd_linux.h"
 #include "launcher/ProcFs_linux.h"
 
-#include <QCoreApplication>
-#include <QPointer>
-#include <QSet>
 #include <QSocketNotifier>
 
-#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
-#include <optional>
 #include <poll.h>
 #include <sys/epoll.h>
-#include <sys/prctl.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -26,261 +18,12 @@ namespace {
 // the window's events are dealt with in between.
 constexpr int WalkSliceMs = 15;
 
-// Trees in the order their servers started: an adopted process found by no tree's end goes to the last.
-std::vector<ProcessTree*>& trees()
-{
-    static std::vector<ProcessTree*> list;
-    return list;
-}
-
-QSet<qint64>& startedByUs()
-{
-    static QSet<qint64> pids;
-    return pids;
-}
-
-// Our processes that are not the servers': pid and pidfd.
-std::map<qint64, int>& outside()
-{
-    static std::map<qint64, int> processes;
-    return processes;
-}
-
-// SIGCHLD writes a byte here, and the event loop looks for adopted processes that have ended.
-int wakePipe[2] = {-1, -1};
-struct sigaction previousHandler = {};
-
-void onChildSignal(int signal, siginfo_t* info, void* context)
-{
-    const int saved = errno;
-    const char byte = 0;
-    // A full pipe has a wake-up pending already.
-    [[maybe_unused]] const ssize_t written = write(wakePipe[1], &byte, 1);
-    errno = saved;
-    if ((previousHandler.sa_flags & SA_SIGINFO) != 0) {
-        if (previousHandler.sa_sigaction != nullptr)
-            previousHandler.sa_sigaction(signal, info, context);
-    } else if (previousHandler.sa_handler != SIG_DFL && previousHandler.sa_handler != SIG_IGN) {
-        previousHandler.sa_handler(signal);
-    }
-}
-
-int openPidfd(qint64 pid)
-{
-    return static_cast<int>(syscall(SYS_pidfd_open, static_cast<pid_t>(pid), 0));
-}
-
-bool hasEnded(int pidfd)
-{
-    pollfd end{pidfd, POLLIN, 0};
-    // An error counts as ended: nothing more is trusted of that process.
-    return poll(&end, 1, 0) != 0;
-}
-
-void sendSignal(int pidfd, int signal)
-{
-    syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, 0);
-}
-
-// Collects the process when it has ended and is our child; its own parent collects it otherwise.
-void collect(int pidfd)
-{
-    siginfo_t info{};
-    while (waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info, WEXITED | WNOHANG) != 0 &&
-           errno == EINTR) {
-    }
-}
-
-// A pidfd for pid when it is a living child of parent (held through parentPidfd, -1 for ourselves):
-// read once the pidfd holds the process, so that while it runs the pid is its, and while the parent runs
-// its pid was its when its children were listed. -1 otherwise: it is left for a later look.
-int holdChild(qint64 pid, qint64 parent, int parentPidfd)
-{
-    const int pidfd = openPidfd(pid);
-    if (pidfd < 0)
-        return -1;
-    if (parent == getpid()) {
-        // Our own child needs no look at /proc, which is slow with thousands of processes: the wait
-        // tells whether the pidfd names a child of ours that still runs (and collects nothing).
-        siginfo_t info{};
-        int result = 0;
-        do {
-            result = waitid(static_cast<idtype_t>(P_PIDFD), static_cast<id_t>(pidfd), &info,
-                            WEXITED | WNOHANG | WNOWAIT);
-        } while (result != 0 && errno == EINTR);
-        if (result == 0 && info.si_pid == 0)
-            return pidfd;
-        close(pidfd);
-        return -1;
-    }
-    const std::optional<ProcessStat> stat = readProcessStat(pid);
-    if (!stat || stat->parent != parent || stat->state == 'Z' || hasEnded(pidfd) ||
-        (parentPidfd >= 0 && hasEnded(parentPidfd))) {
-        close(pidfd);
-        return -1;
-    }
-    return pidfd;
-}
-
-bool heldOutside(qint64 pid)
-{
-    return startedByUs().contains(pid) || outside().count(pid) != 0;
-}
-
-// Drops what of ours from elsewhere has ended, and takes in what those processes have started since.
-void refreshOutside()
-{
-    std::map<qint64, int>& processes = outside();
-    for (auto it = processes.begin(); it != processes.end();) {
-        if (!hasEnded(it->second)) {
-            ++it;
-            continue;
-        }
-        // A server without containment is collected by its launcher, which reports how it ended.
-        if (!startedByUs().contains(it->first))
-            collect(it->second);
-        close(it->second);
-        it = processes.erase(it);
-    }
-    std::vector<std::pair<qint64, int>> parents(processes.begin(), processes.end());
-    for (std::size_t i = 0; i < parents.size(); ++i) {
-        const auto [parent, parentPidfd] = parents[i];
-        for (const qint64 child : childrenOf(parent)) {
-            if (processes.count(child) != 0)
-                continue;
-            if (const int pidfd = holdChild(child, parent, parentPidfd); pidfd >= 0) {
-                processes.emplace(child, pidfd);
-                parents.emplace_back(child, pidfd);
-            }
-        }
-    }
-}
-
-// Adopted processes that ended before any tree took them, and ours from elsewhere that ended.
-void collectUnheldZombies(const std::function<bool(qint64)>& held)
-{
-    const qint64 self = getpid();
-    for (const qint64 child : childrenOf(self)) {
-        if (held(child))
-            continue;
-        // Through a pidfd, so that nothing but this child of ours can be collected.
-        const int pidfd = openPidfd(child);
-        if (pidfd < 0)
-            continue;
-        collect(pidfd);
-        close(pidfd);
-    }
-}
-
-// A pidfd for every process of a tree: a server that starts many must not run us out of descriptors.
-// What we start gets the limit back as it was.
-rlim_t raiseDescriptorLimit()
-{
-    rlimit limit{};
-    if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-        return RLIM_INFINITY;
-    const rlim_t previous = limit.rlim_cur;
-    limit.rlim_cur = limit.rlim_max;
-    setrlimit(RLIMIT_NOFILE, &limit);
-    return previous;
-}
-
-rlim_t& startedProcessesDescriptorLimit()
-{
-    static rlim_t limit = RLIM_INFINITY;
-    return limit;
-}
-
 } // namespace
 
-void ProcessTree::takeOutsideChildren()
+ProcessTree::ProcessTree(OrphanReaper& reaper, qint64 rootPid, int rootPidfd, std::function<void()> emptied)
+    : m_reaper(reaper), m_root(rootPid), m_rootPidfd(rootPidfd), m_emptied(std::move(emptied))
 {
-    const qint64 self = getpid();
-    for (const qint64 child : childrenOf(self)) {
-        if (held(child))
-            continue;
-        if (const int pidfd = holdChild(child, self, -1); pidfd >= 0)
-            outside().emplace(child, pidfd);
-    }
-    refreshOutside();
-}
-
-void ProcessTree::adoptOrphans()
-{
-    static QPointer<QSocketNotifier> wake;
-    if (wakePipe[0] < 0) {
-        // Children we had before (a shell's, inherited across exec) are not the servers'.
-        takeOutsideChildren();
-        startedProcessesDescriptorLimit() = raiseDescriptorLimit();
-        prctl(PR_SET_CHILD_SUBREAPER, 1);
-        if (pipe2(wakePipe, O_NONBLOCK | O_CLOEXEC) != 0)
-            return; // adopted processes are then collected only when a stop looks for them
-        struct sigaction action = {};
-        action.sa_sigaction = onChildSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
-        sigaction(SIGCHLD, &action, &previousHandler);
-    }
-    if (wake || QCoreApplication::instance() == nullptr)
-        return;
-    wake = new QSocketNotifier(wakePipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(wake, &QSocketNotifier::activated, wake, [] {
-        char bytes[64];
-        while (read(wakePipe[0], bytes, sizeof bytes) > 0) {
-        }
-        childrenChanged();
-    });
-}
-
-void ProcessTree::noteStarted(qint64 pid, bool contained)
-{
-    startedByUs().insert(pid);
-    if (const rlim_t limit = startedProcessesDescriptorLimit(); limit != RLIM_INFINITY) {
-        rlimit restored{};
-        if (prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, nullptr, &restored) == 0) {
-            restored.rlim_cur = std::min(limit, restored.rlim_max);
-            prlimit(static_cast<pid_t>(pid), RLIMIT_NOFILE, &restored, nullptr);
-        }
-    }
-    // Only while we are the subreaper can what it leaves come to us; then it stays out of every tree.
-    if (contained || wakePipe[0] < 0)
-        return;
-    if (const int pidfd = holdChild(pid, getpid(), -1); pidfd >= 0)
-        outside().emplace(pid, pidfd);
-}
-
-void ProcessTree::noteCollected(qint64 pid)
-{
-    startedByUs().remove(pid);
-}
-
-void ProcessTree::childrenChanged()
-{
-    refreshOutside();
-    if (!trees().empty())
-        trees().back()->adoptOrphaned();
-    collectUnheldZombies(&ProcessTree::held);
-}
-
-bool ProcessTree::held(qint64 pid)
-{
-    if (heldOutside(pid))
-        return true;
-    return std::any_of(trees().cbegin(), trees().cend(),
-                       [pid](const ProcessTree* tree) { return tree->m_members.count(pid) != 0; });
-}
-
-ProcessTree::ProcessTree(qint64 rootPid, int rootPidfd, std::function<void()> emptied)
-    : m_root(rootPid), m_rootPidfd(rootPidfd), m_emptied(std::move(emptied))
-{
-    // What the older trees have left with us so far is theirs: they take it before this one is the last.
-    for (ProcessTree* tree : trees()) {
-        tree->census();
-        tree->finishWalk();
-    }
-    // Whatever else of ours runs now cannot descend from a server that has only just started.
-    takeOutsideChildren();
-    trees().push_back(this);
+    m_reaper.addTree(this);
     m_ends = epoll_create1(EPOLL_CLOEXEC);
     if (m_ends >= 0) {
         m_endsNotifier = new QSocketNotifier(m_ends, QSocketNotifier::Read, this);
@@ -300,7 +43,7 @@ ProcessTree::ProcessTree(qint64 rootPid, int rootPidfd, std::function<void()> em
 
 ProcessTree::~ProcessTree()
 {
-    trees().erase(std::find(trees().begin(), trees().end(), this));
+    m_reaper.removeTree(this);
     for (auto& [pid, member] : m_members)
         close(member.pidfd);
     delete m_endsNotifier;
@@ -336,11 +79,11 @@ void ProcessTree::census()
 {
     // Down from the root and from every process known, and from us for what was adopted; whatever turns
     // up is walked in turn.
-    refreshOutside();
+    m_reaper.refreshOutside();
     walkDown(m_root);
     for (const auto& [pid, member] : m_members)
         walkDown(pid);
-    if (trees().back() == this)
+    if (m_reaper.isNewestTree(this))
         walkDown(getpid());
 }
 
@@ -380,7 +123,7 @@ bool ProcessTree::walkSome(QDeadlineTimer budget)
             parentPidfd = found->second.pidfd;
         }
         for (const qint64 child : childrenOf(parent)) {
-            if (!held(child) && addChild(child, parent, parentPidfd))
+            if (!m_reaper.held(child) && addChild(child, parent, parentPidfd))
                 m_walk.push_back(child);
             if (budget.hasExpired()) {
                 // Listed again next time; those held by then are passed over.

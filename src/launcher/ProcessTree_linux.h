@@ -10,18 +10,16 @@
 #include <utility>
 #include <vector>
 
+class OrphanReaper;
 class QSocketNotifier;
 
 // Every process that descends from one contained remote-control server, for a stop that must reach them
 // all: what the server forks, what those fork, and what calls setsid to leave its group and session.
 //
-// Telvora becomes the child subreaper before it starts a contained server, so a process whose parent
-// ends is re-parented to Telvora instead of init and stays within reach. A child of ours that the launcher
-// did not start was adopted so, and belongs to the tree whose process ended (or, found later, to the tree
-// started last), unless it is one of ours from elsewhere: the children we had when we became the
-// subreaper (inherited across exec), servers started without containment, whatever of ours no tree held
-// when a server started, and what descends from those.
-// Adopted processes are collected as they end.
+// The OrphanReaper makes Telvora the child subreaper before it starts a contained server, so a process
+// whose parent ends is re-parented to Telvora instead of init and stays within reach. A child of ours that
+// the launcher did not start was adopted so, and belongs to the tree whose process ended (or, found later,
+// to the tree started last), unless the reaper holds it as one of ours from elsewhere.
 //
 // A process is held by a pidfd from the moment it is found, and found only while its parent is known
 // to be alive, so no signal reaches a process that merely got a recycled pid. The work is in proportion
@@ -30,17 +28,10 @@ class QSocketNotifier;
 class ProcessTree : public QObject
 {
 public:
-    // Makes Telvora the subreaper of its descendants from now on, and collects adopted ones as they end.
-    static void adoptOrphans();
-    // What the launcher starts and collects itself: never taken for adopted. A server started without
-    // containment is not the trees', nor is anything it leaves with us.
-    static void noteStarted(qint64 pid, bool contained);
-    static void noteCollected(qint64 pid);
-
     // root: the started server, held by rootPidfd (owned by the caller, open as long as this tree).
     // emptied: called, from the event loop, when a signal has been sent and the last process but the
-    // root has ended.
-    ProcessTree(qint64 rootPid, int rootPidfd, std::function<void()> emptied);
+    // root has ended. reaper knows of the tree as long as it exists.
+    ProcessTree(OrphanReaper& reaper, qint64 rootPid, int rootPidfd, std::function<void()> emptied);
     ~ProcessTree() override;
 
     // Sends signal to every process of the tree but the root, and to each one found later, until
@@ -59,6 +50,11 @@ public:
     bool waitUntilEmpty(QDeadlineTimer deadline);
     // Looks for processes of the tree not found yet: after the root has ended, say.
     void refresh();
+    // Looks under the root and every member again (and under us, for the newest tree).
+    void census();
+    // Takes our own children that nobody holds, and what descends from them.
+    void adoptOrphaned();
+    bool holds(qint64 pid) const { return m_members.count(pid) != 0; }
 
 private:
     struct Member
@@ -66,14 +62,6 @@ private:
         int pidfd = -1;
     };
 
-    static void childrenChanged();
-    // Our children that no tree holds, and what descends from them, are ours from elsewhere from now on.
-    static void takeOutsideChildren();
-    static bool held(qint64 pid);
-    // Looks under the root and every member again.
-    void census();
-    // Takes our own children that nobody holds, and what descends from them.
-    void adoptOrphaned();
     // Queues a process whose children are to be looked at; the look runs from the event loop in slices.
     void walkDown(qint64 parent);
     // Looks until the queue is empty or the budget is spent; returns whether the queue is empty.
@@ -83,6 +71,7 @@ private:
     void membersEnded();
     void forget(qint64 pid);
 
+    OrphanReaper& m_reaper;
     qint64 m_root;
     int m_rootPidfd;
     std::function<void()> m_emptied;

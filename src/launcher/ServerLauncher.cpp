@@ -1,6 +1,7 @@
 #include "launcher/ServerLauncher.h"
 
 #include "launcher/ServerLauncherWatch.h"
+#include "launcher/ServerStarter.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -13,8 +14,10 @@ QString commandLineFor(const QString& connectArgument)
            connectArgument + QStringLiteral(" -run");
 }
 
-ServerLauncher::ServerLauncher(QString programDirectory, Containment containment, QObject* parent)
-    : QObject(parent), m_programDirectory(std::move(programDirectory)), m_containment(containment)
+ServerLauncher::ServerLauncher(ServerStarter& starter, QString programDirectory, Containment containment,
+                               QObject* parent)
+    : QObject(parent), m_starter(starter), m_programDirectory(std::move(programDirectory)),
+      m_containment(containment)
 {}
 
 ServerLauncher::~ServerLauncher()
@@ -37,14 +40,9 @@ void ServerLauncher::finishStops()
     m_stopping.clear();
 }
 
-void ServerLauncher::setConnectArgument(const QString& connectArgument)
+LaunchResult ServerLauncher::StartServer(const QString& connectArgument)
 {
-    m_connectArgument = connectArgument;
     m_commandLine = commandLineFor(connectArgument);
-}
-
-LaunchResult ServerLauncher::StartServer()
-{
     if (m_watch != nullptr)
         return {false, QStringLiteral("Cannot perform this operation when process is running")};
 
@@ -53,18 +51,17 @@ LaunchResult ServerLauncher::StartServer()
         m_programDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : m_programDirectory;
     const QString program = QDir(directory).filePath(ProgramName);
     // The argument goes as one argv entry, never through a shell, so nothing in it is split or run.
-    const Watch::Started started = Watch::start(
-        this, program,
-        {QStringLiteral("-sc"), QStringLiteral("-connect"), m_connectArgument, QStringLiteral("-run")},
+    ServerStarter::Started started = m_starter.start(
+        program, {QStringLiteral("-sc"), QStringLiteral("-connect"), connectArgument, QStringLiteral("-run")},
         m_containment);
-    if (started.watch == nullptr) {
+    if (started.process == nullptr) {
         if (started.errorCode == 0)
             return {false, QStringLiteral("A call to an OS function failed")};
         return {
             false,
             QStringLiteral("System Error.  Code: %1.\r\n%2").arg(started.errorCode).arg(started.errorText)};
     }
-    m_watch = started.watch;
+    m_watch = new Watch(this, std::move(started.process));
     return {true, {}};
 }
 

@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+class ServerStarter;
+
 struct LaunchResult
 {
     bool ok = false;
@@ -38,17 +40,17 @@ public:
     static inline const QString ProgramName = QStringLiteral("Pendrix.dll");
     static constexpr int DefaultStopGraceMs = 5000;
 
-    // programDirectory: where ProgramName is looked for; empty means our executable's folder.
-    explicit ServerLauncher(QString programDirectory = {}, Containment containment = Containment::Detached,
-                            QObject* parent = nullptr);
+    // starter: the program's one, shared by its launchers and outliving them. programDirectory: where
+    // ProgramName is looked for; empty means our executable's folder.
+    explicit ServerLauncher(ServerStarter& starter, QString programDirectory = {},
+                            Containment containment = Containment::Detached, QObject* parent = nullptr);
     ~ServerLauncher() override;
 
-    // Stores the argument passed to "-connect" and the CommandLine text built from it.
-    void setConnectArgument(const QString& connectArgument);
+    // Starts the server with connectArgument passed to "-connect". Returns once the process exists.
+    // Fails while a started program is still watched.
+    LaunchResult StartServer(const QString& connectArgument);
+    // The command line of the last start, as logged, whether it succeeded or not.
     QString CommandLine() const { return m_commandLine; }
-
-    // Returns once the process exists. Fails while a started program is still watched.
-    LaunchResult StartServer();
     State state() const;
     // The watched program's process id; 0 when Ready.
     qint64 processId() const;
@@ -78,9 +80,9 @@ private:
     void watchEnded(Watch* watch, quint32 exitCode);
     void stopFinished(Watch* watch);
 
+    ServerStarter& m_starter;
     QString m_programDirectory;
     Containment m_containment;
-    QString m_connectArgument;
     QString m_commandLine;
     Watch* m_watch = nullptr;
     Watch* m_reporting = nullptr; // whose end OnTerminate is reporting

@@ -1,44 +1,30 @@
 #pragma once
 
 #include "launcher/ServerLauncher.h"
+#include "launcher/ServerProcess.h"
 
 #include <QObject>
-#include <QStringList>
 #include <QTimer>
 
 #include <memory>
 
-// One started program and the wait for its end. It tells the launcher of the end from the event loop;
-// deleting a watch stops watching and leaves the program running.
-//
-// Linux: a contained program leads a process group of its own, whose id is the program's pid, and its
-// descendants are kept in a ProcessTree. An ended program is collected (reaped) only once nothing more
-// may be signalled to its group: until then its pid, and with it the group id, cannot pass to any other
-// process, so a signal to the group reaches only processes of the group we started.
-// Windows: a contained program runs in a job object of its own, which holds whatever it starts; the
-// process and job handles are held until it is collected, so neither can name anything else meanwhile.
+// One started server and its stop, the same on every platform: its end told to the launcher from the
+// event loop, the request to end, the grace time, the kill after it, and the collection once nothing
+// more may be signalled. What each step does to the processes is ServerProcess's. Deleting a watch stops
+// watching and leaves the program running.
 class ServerLauncher::Watch : public QObject
 {
 public:
-    struct Started
-    {
-        Watch* watch = nullptr; // null when the program could not be started
-        int errorCode = 0;      // the system's code for why, 0 when it gave none
-        QString errorText;
-    };
-
-    // Runs program directly, without a shell, with arguments after argv[0] (the program path).
-    static Started start(ServerLauncher* launcher, const QString& program, const QStringList& arguments,
-                         Containment containment);
+    Watch(ServerLauncher* launcher, std::unique_ptr<ServerProcess> process);
     ~Watch() override;
 
-    qint64 processId() const { return m_pid; }
+    qint64 processId() const { return m_process->processId(); }
     bool stopping() const { return m_stopAsked && !m_stopDone; }
 
-    // Contained only: asks the program and all its descendants to end (SIGTERM; Windows: WM_CLOSE to their
-    // top-level windows) and kills them (SIGKILL; Windows: the job terminated) after graceMs; tells the
-    // launcher through stopFinished once the program has ended and nothing of it runs. Signals nothing and
-    // returns false when asked before, or when the program has ended and left nothing running.
+    // Contained only: asks the program and all its descendants to end and kills them after graceMs;
+    // tells the launcher through stopFinished once the program has ended and nothing of it runs.
+    // Signals nothing and returns false when asked before, or when the program has ended and left
+    // nothing running.
     bool stop(int graceMs);
     // For a launcher going away mid-stop: waits for the program at most for the rest of the grace
     // time, then kills whatever is left at once. Never blocks much longer than the grace time.
@@ -47,17 +33,12 @@ public:
     void reap();
 
 private:
-    // The platform's own handles, in ServerLauncherWatch_<platform>.cpp: Linux the pidfd, its notifier and
-    // the process tree; Windows the process and job handles and the process handle's notifier.
-    struct System;
-    Watch(ServerLauncher* launcher, qint64 pid, std::unique_ptr<System> system);
-    void readEnd();
+    void programEnded(quint32 exitCode);
     void graceOver();
     void finishIfDone();
 
     ServerLauncher* m_launcher;
-    qint64 m_pid;
-    std::unique_ptr<System> m_system;
+    std::unique_ptr<ServerProcess> m_process;
     QTimer m_grace;
     bool m_ended = false;
     bool m_reaped = false;

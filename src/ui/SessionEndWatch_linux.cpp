@@ -1,28 +1,18 @@
 #include "SessionEndWatch.h"
 
-#include <QSocketNotifier>
+#include "platform/SignalPipe_linux.h"
 
 #include <csignal>
 #include <cstdio>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
 // Requests to end: the session's (SIGTERM, SIGHUP when the terminal goes) and Ctrl+C in a terminal.
 constexpr int EndSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
-// A signal handler may only write to a descriptor; the event loop reads the other end.
-int s_signalSocket[2] = {-1, -1};
+// Qt's message handler is a plain function: it finds the watch here.
 SessionEndWatch* s_watch = nullptr;
-QSocketNotifier* s_notifier = nullptr;
 QtMessageHandler s_previousHandler = nullptr;
-
-void onEndSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(s_signalSocket[1], &byte, 1);
-}
 
 // Qt's X11 support ends the program with exit(1) right after this warning, from inside its own event
 // processing: the last moment the program has to withdraw its request.
@@ -45,36 +35,15 @@ void watchDisplayLoss(QtMsgType type, const QMessageLogContext& context, const Q
 void SessionEndWatch::watchPlatform()
 {
     s_watch = this;
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, s_signalSocket) != 0)
-        return;
-    s_notifier = new QSocketNotifier(s_signalSocket[0], QSocketNotifier::Read, this);
-    connect(s_notifier, &QSocketNotifier::activated, this, [this] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t read = ::read(s_signalSocket[0], &byte, 1);
-        emit ending(false);
-    });
-    struct sigaction action = {};
-    action.sa_handler = onEndSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
     for (const int signal : EndSignals)
-        sigaction(signal, &action, nullptr);
+        SignalPipe::instance().subscribe(signal, this, [this] { emit ending(false); });
     s_previousHandler = qInstallMessageHandler(watchDisplayLoss);
 }
 
 void SessionEndWatch::unwatchPlatform()
 {
     qInstallMessageHandler(s_previousHandler);
-    struct sigaction action = {};
-    action.sa_handler = SIG_DFL;
     for (const int signal : EndSignals)
-        sigaction(signal, &action, nullptr);
-    delete s_notifier;
-    s_notifier = nullptr;
-    for (int& end : s_signalSocket) {
-        if (end >= 0)
-            ::close(end);
-        end = -1;
-    }
+        SignalPipe::instance().unsubscribe(signal, this);
     s_watch = nullptr;
 }

@@ -1,4 +1,5 @@
 #include "launcher/ServerLauncher.h"
+#include "launcher/ServerStarter.h"
 #include "ProcessRunning.h"
 
 #include <QDir>
@@ -169,6 +170,8 @@ private:
     // A process that is not our child (yet): held by a pidfd so that cleanup reaches no other.
     void trackDescendant(qint64 pid);
 
+    // Shared by every launcher, as in the program.
+    std::unique_ptr<ServerStarter> m_starter = ServerStarter::create();
     QTcpServer m_listener;
     qint64 m_bystander = 0; // our child from before any server, as a shell's would be
     QList<qint64> m_pids;
@@ -272,10 +275,13 @@ void ServerLauncherTest::commandLine()
 {
     QFETCH(QString, argument);
     QFETCH(QString, expected);
-    ServerLauncher launcher;
-    launcher.setConnectArgument(argument);
-    QCOMPARE(launcher.CommandLine(), expected);
     QCOMPARE(commandLineFor(argument), expected);
+    // The launcher tells the same after a start, even one that found no program.
+    QTemporaryDir empty;
+    QVERIFY(empty.isValid());
+    ServerLauncher launcher(*m_starter, empty.path());
+    QVERIFY(!launcher.StartServer(argument).ok);
+    QCOMPARE(launcher.CommandLine(), expected);
 }
 
 void ServerLauncherTest::argumentArrivesWhole_data()
@@ -304,10 +310,9 @@ void ServerLauncherTest::argumentArrivesWhole()
     qputenv("PENDRIX_STANDIN_REPORT", QFile::encodeName(reportPath));
     auto restore = qScopeGuard([] { qunsetenv("PENDRIX_STANDIN_REPORT"); });
 
-    ServerLauncher launcher;
+    ServerLauncher launcher(*m_starter);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(argument);
-    const LaunchResult result = launcher.StartServer();
+    const LaunchResult result = launcher.StartServer(argument);
     QVERIFY2(result.ok, qPrintable(result.error));
     track(launcher.processId());
     QVERIFY(ended.wait(10000));
@@ -322,10 +327,9 @@ void ServerLauncherTest::argumentArrivesWhole()
 
 void ServerLauncherTest::secondStartWhileRunning()
 {
-    ServerLauncher launcher;
+    ServerLauncher launcher(*m_starter);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
     QJsonObject report;
@@ -333,8 +337,7 @@ void ServerLauncherTest::secondStartWhileRunning()
     QVERIFY(peer);
     QCOMPARE(report.value("pid").toInteger(), pid);
 
-    launcher.setConnectArgument(reachableArgument());
-    const LaunchResult second = launcher.StartServer();
+    const LaunchResult second = launcher.StartServer(reachableArgument());
     QVERIFY(!second.ok);
     QCOMPARE(second.error, "Cannot perform this operation when process is running");
     QCOMPARE(launcher.state(), ServerLauncher::State::Watching);
@@ -388,10 +391,10 @@ void ServerLauncherTest::failedStart()
         QVERIFY(file.setPermissions(permissions));
     }
 
-    ServerLauncher launcher(directory.path());
+    ServerLauncher launcher(*m_starter, directory.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(unreachableArgument());
-    const LaunchResult failed = launcher.StartServer();
+    const QString argument = unreachableArgument();
+    const LaunchResult failed = launcher.StartServer(argument);
     QVERIFY(!failed.ok);
     QCOMPARE(failed.error, error);
     QCOMPARE(launcher.state(), ServerLauncher::State::Ready);
@@ -399,7 +402,7 @@ void ServerLauncherTest::failedStart()
     // Once the program is there, the same launcher starts it; the failure itself was never reported.
     QFile::remove(program);
     QVERIFY(QFile::link(standInPath(), program));
-    const LaunchResult later = launcher.StartServer();
+    const LaunchResult later = launcher.StartServer(argument);
     QVERIFY2(later.ok, qPrintable(later.error));
     track(launcher.processId());
     QVERIFY(ended.wait(10000));
@@ -422,15 +425,14 @@ void ServerLauncherTest::exitCodes()
     QFETCH(QString, ending);
     QFETCH(quint32, exitCode);
 
-    ServerLauncher launcher;
+    ServerLauncher launcher(*m_starter);
     QList<quint32> reports;
     QList<ServerLauncher::State> statesSeen;
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&](quint32 code) {
         reports.append(code);
         statesSeen.append(launcher.state());
     });
-    launcher.setConnectArgument(ending == "unreachable" ? unreachableArgument() : reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(ending == "unreachable" ? unreachableArgument() : reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
 
@@ -451,17 +453,17 @@ void ServerLauncherTest::exitCodes()
 
 void ServerLauncherTest::handlerCanStartAgain()
 {
-    ServerLauncher launcher;
+    ServerLauncher launcher(*m_starter);
     QList<LaunchResult> restarts;
     int reports = 0;
+    const QString argument = unreachableArgument();
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&] {
         if (++reports == 1) {
-            restarts.append(launcher.StartServer());
+            restarts.append(launcher.StartServer(argument));
             track(launcher.processId());
         }
     });
-    launcher.setConnectArgument(unreachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(argument).ok);
     track(launcher.processId());
     QTRY_COMPARE_WITH_TIMEOUT(reports, 2, 10000);
     QCOMPARE(restarts.size(), 1);
@@ -475,9 +477,9 @@ void ServerLauncherTest::reportOnlyFromEventLoop()
     QTemporaryDir directory;
     QVERIFY(directory.isValid());
     QVERIFY(QFile::link(QStringLiteral("/bin/true"), directory.filePath(ServerLauncher::ProgramName)));
-    ServerLauncher launcher(directory.path());
+    ServerLauncher launcher(*m_starter, directory.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(QString()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
     waitUntilEnded(pid);
@@ -499,11 +501,10 @@ void ServerLauncherTest::reportOnlyFromEventLoop()
 
 void ServerLauncherTest::destroyedLauncherLeavesProgramRunning()
 {
-    auto launcher = std::make_unique<ServerLauncher>();
+    auto launcher = std::make_unique<ServerLauncher>(*m_starter);
     bool reported = false;
     connect(launcher.get(), &ServerLauncher::OnTerminate, this, [&] { reported = true; });
-    launcher->setConnectArgument(reachableArgument());
-    QVERIFY(launcher->StartServer().ok);
+    QVERIFY(launcher->StartServer(reachableArgument()).ok);
     const qint64 pid = launcher->processId();
     track(pid);
     QJsonObject report;
@@ -539,10 +540,9 @@ void ServerLauncherTest::noDescriptorInherited()
         close(duplicate);
     });
 
-    ServerLauncher launcher;
+    ServerLauncher launcher(*m_starter);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     track(launcher.processId());
     QJsonObject report;
     std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));
@@ -567,11 +567,10 @@ void ServerLauncherTest::processGroup()
 {
     QFETCH(Containment, containment);
     const bool contained = containment == Containment::Contained;
-    ServerLauncher launcher({}, containment);
+    ServerLauncher launcher(*m_starter, {}, containment);
     launcher.setStopGraceMs(60000);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
     QJsonObject report;
@@ -606,8 +605,8 @@ void ServerLauncherTest::terminalInterruptReachesOnlyADetachedServer()
         sigaction(SIGINT, &previous, nullptr);
     });
 
-    ServerLauncher detached({}, Containment::Detached);
-    ServerLauncher contained({}, Containment::Contained);
+    ServerLauncher detached(*m_starter, {}, Containment::Detached);
+    ServerLauncher contained(*m_starter, {}, Containment::Contained);
     QList<quint32> detachedEnds;
     QList<quint32> containedEnds;
     connect(&detached, &ServerLauncher::OnTerminate, this, [&](quint32 code) { detachedEnds.append(code); });
@@ -617,8 +616,7 @@ void ServerLauncherTest::terminalInterruptReachesOnlyADetachedServer()
     qint64 pids[2] = {};
     ServerLauncher* launchers[2] = {&detached, &contained};
     for (int i = 0; i < 2; ++i) {
-        launchers[i]->setConnectArgument(reachableArgument());
-        QVERIFY(launchers[i]->StartServer().ok);
+        QVERIFY(launchers[i]->StartServer(reachableArgument()).ok);
         pids[i] = launchers[i]->processId();
         track(pids[i]);
         QJsonObject report;
@@ -665,7 +663,7 @@ void ServerLauncherTest::stopEndsEveryDescendant()
     // A SIGTERM that works ends everything long before a grace time of a minute would.
     const int graceMs = ignoresTerm ? 300 : 60000;
 
-    ServerLauncher launcher({}, Containment::Contained);
+    ServerLauncher launcher(*m_starter, {}, Containment::Contained);
     QCOMPARE(launcher.stopGraceMs(), 5000);
     launcher.setStopGraceMs(graceMs);
     QElapsedTimer sinceStop;
@@ -677,8 +675,7 @@ void ServerLauncherTest::stopEndsEveryDescendant()
         sinceStop.start();
         stopsInReport.append(launcher.StopServer());
     });
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
     QJsonObject report;
@@ -749,7 +746,7 @@ void ServerLauncherTest::stopSignalsNothingEnded_data()
 void ServerLauncherTest::stopSignalsNothingEnded()
 {
     QFETCH(QString, when);
-    ServerLauncher launcher({}, Containment::Contained);
+    ServerLauncher launcher(*m_starter, {}, Containment::Contained);
     QList<bool> stopsInReport;
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&] {
@@ -759,8 +756,7 @@ void ServerLauncherTest::stopSignalsNothingEnded()
         }
     });
     if (when != "never") {
-        launcher.setConnectArgument(unreachableArgument());
-        QVERIFY(launcher.StartServer().ok);
+        QVERIFY(launcher.StartServer(unreachableArgument()).ok);
         track(launcher.processId());
         QVERIFY(ended.wait(10000));
         QCOMPARE(ended.first().first().toUInt(), 1u); // ended by itself, not by a signal
@@ -775,7 +771,7 @@ void ServerLauncherTest::stopSignalsNothingEnded()
 void ServerLauncherTest::startWhileAStopRuns()
 {
     constexpr int GraceMs = 1000;
-    ServerLauncher launcher({}, Containment::Contained);
+    ServerLauncher launcher(*m_starter, {}, Containment::Contained);
     launcher.setStopGraceMs(GraceMs);
     QList<quint32> reports;
     QList<bool> stopsInReport;
@@ -786,8 +782,7 @@ void ServerLauncherTest::startWhileAStopRuns()
 
     // The first server takes its whole grace time to go.
     std::optional<StandInBehaviours> ignoring(std::in_place, QByteArrayList{"PENDRIX_STANDIN_IGNORE_TERM"});
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 first = launcher.processId();
     track(first);
     QJsonObject report;
@@ -798,8 +793,7 @@ void ServerLauncherTest::startWhileAStopRuns()
 
     // The second starts during that time and starts a service of its own.
     const StandInBehaviours restore({"PENDRIX_STANDIN_DAEMON"});
-    launcher.setConnectArgument(reachableArgument());
-    const LaunchResult second = launcher.StartServer();
+    const LaunchResult second = launcher.StartServer(reachableArgument());
     QVERIFY2(second.ok, qPrintable(second.error));
     const qint64 secondPid = launcher.processId();
     QVERIFY(secondPid != first);
@@ -833,9 +827,8 @@ void ServerLauncherTest::startWhileAStopRuns()
 void ServerLauncherTest::adoptedProcessesAreCollected()
 {
     const StandInBehaviours restore({"PENDRIX_STANDIN_DAEMON"});
-    ServerLauncher launcher({}, Containment::Contained);
-    launcher.setConnectArgument(reachableArgument());
-    QVERIFY(launcher.StartServer().ok);
+    ServerLauncher launcher(*m_starter, {}, Containment::Contained);
+    QVERIFY(launcher.StartServer(reachableArgument()).ok);
     const qint64 pid = launcher.processId();
     track(pid);
     QJsonObject report;
@@ -869,10 +862,9 @@ void ServerLauncherTest::destroyedLauncherFinishesAStop()
     QFETCH(QByteArrayList, behaviours);
     const StandInBehaviours restore(behaviours);
     constexpr int GraceMs = 300;
-    auto launcher = std::make_unique<ServerLauncher>(QString(), Containment::Contained);
+    auto launcher = std::make_unique<ServerLauncher>(*m_starter, QString(), Containment::Contained);
     launcher->setStopGraceMs(GraceMs);
-    launcher->setConnectArgument(reachableArgument());
-    QVERIFY(launcher->StartServer().ok);
+    QVERIFY(launcher->StartServer(reachableArgument()).ok);
     const qint64 pid = launcher->processId();
     track(pid);
     QJsonObject report;
@@ -905,9 +897,8 @@ void ServerLauncherTest::stopLeavesOtherProcessesAlone()
 {
     // A server started without containment leaves a service with us (we are the subreaper by now).
     std::optional<StandInBehaviours> daemon(std::in_place, QByteArrayList{"PENDRIX_STANDIN_DAEMON"});
-    ServerLauncher detached({}, Containment::Detached);
-    detached.setConnectArgument(reachableArgument());
-    QVERIFY(detached.StartServer().ok);
+    ServerLauncher detached(*m_starter, {}, Containment::Detached);
+    QVERIFY(detached.StartServer(reachableArgument()).ok);
     track(detached.processId());
     QJsonObject report;
     std::unique_ptr<QTcpSocket> detachedPeer(acceptStandIn(&report));
@@ -919,9 +910,8 @@ void ServerLauncherTest::stopLeavesOtherProcessesAlone()
     QCOMPARE(idsOf(service).parent, qint64(getpid()));
     daemon.reset();
 
-    ServerLauncher contained({}, Containment::Contained);
-    contained.setConnectArgument(reachableArgument());
-    QVERIFY(contained.StartServer().ok);
+    ServerLauncher contained(*m_starter, {}, Containment::Contained);
+    QVERIFY(contained.StartServer(reachableArgument()).ok);
     const qint64 server = contained.processId();
     track(server);
     std::unique_ptr<QTcpSocket> peer(acceptStandIn(&report));

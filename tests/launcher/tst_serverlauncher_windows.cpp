@@ -1,4 +1,5 @@
 #include "launcher/ServerLauncher.h"
+#include "launcher/ServerStarter.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -165,6 +166,8 @@ private:
     qint64 startConnected(ServerLauncher& launcher, Viewer& viewer);
     void track(qint64 pid) { m_pids.append(pid); }
 
+    // Shared by every launcher, as in the program.
+    std::unique_ptr<ServerStarter> m_starter = ServerStarter::create();
     QTemporaryDir m_dir;
     QString m_report;
     QList<qint64> m_pids;
@@ -192,8 +195,7 @@ void ServerLauncherTest::cleanup()
 qint64 ServerLauncherTest::startConnected(ServerLauncher& launcher, Viewer& viewer)
 {
     const qsizetype before = viewer.reportCount();
-    launcher.setConnectArgument(viewer.target());
-    if (!launcher.StartServer().ok)
+    if (!launcher.StartServer(viewer.target()).ok)
         return 0;
     const qint64 pid = launcher.processId();
     track(pid);
@@ -219,11 +221,10 @@ void ServerLauncherTest::argumentArrivesWhole_data()
 void ServerLauncherTest::argumentArrivesWhole()
 {
     QFETCH(QString, argument);
-    ServerLauncher launcher(standInFolder());
+    ServerLauncher launcher(*m_starter, standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(argument);
+    QVERIFY(launcher.StartServer(argument).ok);
     QCOMPARE(launcher.CommandLine(), "./Pendrix.dll -sc -connect " + argument + " -run");
-    QVERIFY(launcher.StartServer().ok);
     const qint64 pid = launcher.processId();
     track(pid);
     QVERIFY(ended.wait(20000));
@@ -244,14 +245,12 @@ void ServerLauncherTest::startedFromItsOwnFolderOnly()
                         m_dir.filePath(ServerLauncher::ProgramName)));
     QVERIFY(QDir::setCurrent(m_dir.path()));
     const QTemporaryDir empty;
-    ServerLauncher elsewhere(empty.path());
-    elsewhere.setConnectArgument(QStringLiteral("x"));
-    const LaunchResult failed = elsewhere.StartServer();
+    ServerLauncher elsewhere(*m_starter, empty.path());
+    const LaunchResult failed = elsewhere.StartServer(QStringLiteral("x"));
 
-    ServerLauncher launcher(standInFolder());
+    ServerLauncher launcher(*m_starter, standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(QStringLiteral("x"));
-    const LaunchResult started = launcher.StartServer();
+    const LaunchResult started = launcher.StartServer(QStringLiteral("x"));
     QDir::setCurrent(before);
 
     QVERIFY2(!failed.ok && failed.error.startsWith(QStringLiteral("System Error.  Code: 2.\r\n")),
@@ -282,10 +281,9 @@ void ServerLauncherTest::failedStart()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(content);
     }
-    ServerLauncher launcher(folder.path());
+    ServerLauncher launcher(*m_starter, folder.path());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(QStringLiteral("x"));
-    const LaunchResult result = launcher.StartServer();
+    const LaunchResult result = launcher.StartServer(QStringLiteral("x"));
     QVERIFY(!result.ok);
     const QString prefix = QStringLiteral("System Error.  Code: %1.\r\n").arg(code);
     QVERIFY2(result.error.startsWith(prefix) && result.error.size() > prefix.size(),
@@ -298,12 +296,12 @@ void ServerLauncherTest::failedStart()
 void ServerLauncherTest::secondStartWhileRunning()
 {
     Viewer viewer;
-    ServerLauncher launcher(standInFolder());
+    ServerLauncher launcher(*m_starter, standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const qint64 pid = startConnected(launcher, viewer);
     QVERIFY(pid != 0);
 
-    const LaunchResult second = launcher.StartServer();
+    const LaunchResult second = launcher.StartServer(viewer.target());
     QVERIFY(!second.ok);
     QCOMPARE(second.error, "Cannot perform this operation when process is running");
     QCOMPARE(launcher.processId(), pid);
@@ -327,7 +325,7 @@ void ServerLauncherTest::exitCodes()
 {
     QFETCH(quint32, code);
     Viewer viewer;
-    ServerLauncher launcher(standInFolder());
+    ServerLauncher launcher(*m_starter, standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const qint64 pid = startConnected(launcher, viewer);
     QVERIFY(pid != 0);
@@ -340,10 +338,9 @@ void ServerLauncherTest::exitCodes()
 void ServerLauncherTest::reportOnlyFromEventLoop()
 {
     // Wrong arguments: the stand-in ends at once, long before the event loop runs again.
-    ServerLauncher launcher(standInFolder());
+    ServerLauncher launcher(*m_starter, standInFolder());
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
-    launcher.setConnectArgument(QStringLiteral("no port"));
-    QVERIFY(launcher.StartServer().ok);
+    QVERIFY(launcher.StartServer(QStringLiteral("no port")).ok);
     track(launcher.processId());
     const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(launcher.processId()));
     QVERIFY(process != nullptr);
@@ -370,7 +367,8 @@ void ServerLauncherTest::destroyedLauncherLeavesProgramRunning()
     Viewer viewer;
     qint64 pid = 0;
     {
-        ServerLauncher launcher(standInFolder(), ownGroup ? Containment::Contained : Containment::Detached);
+        ServerLauncher launcher(*m_starter, standInFolder(),
+                                ownGroup ? Containment::Contained : Containment::Detached);
         pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);
     }
@@ -387,7 +385,8 @@ void ServerLauncherTest::jobOnlyWhenStopping()
 {
     Viewer viewer;
     for (const bool ownGroup : {false, true}) {
-        ServerLauncher launcher(standInFolder(), ownGroup ? Containment::Contained : Containment::Detached);
+        ServerLauncher launcher(*m_starter, standInFolder(),
+                                ownGroup ? Containment::Contained : Containment::Detached);
         const qint64 pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);
         QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
@@ -418,7 +417,7 @@ void ServerLauncherTest::stopEndsTheGroup()
     const int programs = behaviour.contains("PENDRIX_STANDIN_DAEMON") ? 2 : 1;
 
     Viewer viewer;
-    ServerLauncher launcher(standInFolder(), Containment::Contained);
+    ServerLauncher launcher(*m_starter, standInFolder(), Containment::Contained);
     launcher.setStopGraceMs(GraceMs);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const qint64 pid = startConnected(launcher, viewer);
@@ -454,7 +453,7 @@ void ServerLauncherTest::detachedServerIsNotStopped()
 {
     // Without STOP_SERVER the server is started as any program and nothing of ours ends it.
     Viewer viewer;
-    ServerLauncher launcher(standInFolder(), Containment::Detached);
+    ServerLauncher launcher(*m_starter, standInFolder(), Containment::Detached);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     const qint64 pid = startConnected(launcher, viewer);
     QVERIFY(pid != 0);
@@ -473,7 +472,7 @@ void ServerLauncherTest::stopReachesTheCopyItStarted()
     // is reported, and the switch-off that the report makes reaches the copy through the job.
     const Behaviour set({"PENDRIX_STANDIN_FORK", "PENDRIX_STANDIN_IGNORE_TERM"});
     Viewer viewer;
-    ServerLauncher launcher(standInFolder(), Containment::Contained);
+    ServerLauncher launcher(*m_starter, standInFolder(), Containment::Contained);
     launcher.setStopGraceMs(GraceMs);
     QList<bool> asked;
     connect(&launcher, &ServerLauncher::OnTerminate, this, [&] { asked.append(launcher.StopServer()); });
@@ -495,7 +494,7 @@ void ServerLauncherTest::stopReachesTheCopyItStarted()
 void ServerLauncherTest::stopReachesNothingEnded()
 {
     Viewer viewer;
-    ServerLauncher launcher(standInFolder(), Containment::Contained);
+    ServerLauncher launcher(*m_starter, standInFolder(), Containment::Contained);
     QSignalSpy ended(&launcher, &ServerLauncher::OnTerminate);
     QVERIFY(startConnected(launcher, viewer) != 0);
     viewer.closeAll();
@@ -511,7 +510,7 @@ void ServerLauncherTest::destroyedLauncherFinishesAStop()
     qint64 pid = 0;
     QElapsedTimer clock;
     {
-        ServerLauncher launcher(standInFolder(), Containment::Contained);
+        ServerLauncher launcher(*m_starter, standInFolder(), Containment::Contained);
         launcher.setStopGraceMs(GraceMs);
         pid = startConnected(launcher, viewer);
         QVERIFY(pid != 0);
