@@ -2,12 +2,11 @@
 
 #include "control/ConnectionSettings.h"
 #include "launcher/ServerLauncher.h"
+#include "UserNotice.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-
-#include <cstdio>
 
 CommandLineRequest commandLineRequest(const QStringList& arguments)
 {
@@ -60,6 +59,6 @@ std::optional<int> answerCommandLine(int argc, char* argv[])
     const QString text = request == CommandLineRequest::Version
                              ? QStringLiteral("telvora %1\n").arg(QStringLiteral(TELVORA_VERSION))
                              : helpText();
-    std::fputs(text.toLocal8Bit().constData(), stdout);
+    printNotice(text, NoticeStream::Output);
     return 0;
 }

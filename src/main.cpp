@@ -7,10 +7,10 @@
 #include "ui/SingleInstance.h"
 #include "ui/TformMain.h"
 #include "ui/Translations.h"
+#include "UserNotice.h"
 
 #include <QApplication>
 
-#include <cstdio>
 #include <cstdlib>
 
 int main(int argc, char* argv[])
@@ -29,14 +29,16 @@ int main(int argc, char* argv[])
     case SingleInstance::Claim::First:
         break;
     case SingleInstance::Claim::HandedOver:
-        std::fputs("Telvora už běží; její okno bylo přeneseno do popředí.\n", stderr);
+        // The running window coming to the front is the answer the user sees.
+        printNotice(QStringLiteral("Telvora už běží; její okno bylo přeneseno do popředí.\n"),
+                    NoticeStream::Error);
         return 0;
     case SingleInstance::Claim::NoAnswer:
-        std::fputs("Telvora už běží, ale neodpovídá.\n", stderr);
+        printRefusal(QStringLiteral("Telvora už běží, ale neodpovídá.\n"));
         return 1;
     case SingleInstance::Claim::Refused:
-        std::fprintf(stderr, "Telvora nemůže ověřit, že neběží dvakrát, a proto se nespustí: %s\n",
-                     qPrintable(instance.errorText()));
+        printRefusal(QStringLiteral("Telvora nemůže ověřit, že neběží dvakrát, a proto se nespustí: %1\n")
+                         .arg(instance.errorText()));
         return 1;
     }
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -74,6 +75,62 @@ QStringList pipeAccess(const QString& name)
     return accounts;
 }
 
+// The text of a message box of process `pid` titled "Telvora"; empty while there is none.
+QString telvoraBoxText(DWORD pid, HWND* found)
+{
+    struct Search
+    {
+        DWORD pid;
+        HWND box = nullptr;
+    } search{pid};
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t className[16] = {};
+            wchar_t title[16] = {};
+            GetClassNameW(window, className, 16);
+            GetWindowTextW(window, title, 16);
+            if (owner == s->pid && QString::fromWCharArray(className) == QLatin1String("#32770") &&
+                QString::fromWCharArray(title) == QLatin1String("Telvora")) {
+                s->box = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    *found = search.box;
+    if (search.box == nullptr)
+        return {};
+    // A message box's text is its static control 0xFFFF.
+    wchar_t text[512] = {};
+    GetDlgItemTextW(search.box, 0xFFFF, text, 512);
+    return QString::fromWCharArray(text);
+}
+
+// Starts program as Explorer would: no console, no standard handles; or with standard error to `errorFile`.
+PROCESS_INFORMATION startWithoutConsole(const QString& program, const QString& errorFile)
+{
+    QString commandLine = QLatin1Char('"') + QDir::toNativeSeparators(program) + QLatin1Char('"');
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    HANDLE error = INVALID_HANDLE_VALUE;
+    if (!errorFile.isEmpty()) {
+        SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        error = CreateFileW(reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(errorFile).utf16()),
+                            GENERIC_WRITE, FILE_SHARE_READ, &inherited, CREATE_ALWAYS, 0, nullptr);
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdError = error;
+    }
+    PROCESS_INFORMATION process{};
+    CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(commandLine.data()), nullptr, nullptr,
+                   error != INVALID_HANDLE_VALUE, DETACHED_PROCESS, nullptr, nullptr, &startup, &process);
+    if (error != INVALID_HANDLE_VALUE)
+        CloseHandle(error);
+    return process;
+}
+
 } // namespace
 
 class TestProgramStart : public QObject
@@ -87,6 +144,9 @@ private slots:
     void secondStartHandsOverToTheFirst();
     void killedInstanceDoesNotBlockTheNext();
     void onlyThisUserMayConnect();
+    void helpRedirectedInCmd();
+    void refusalReachesTheUser_data();
+    void refusalReachesTheUser();
 };
 
 void TestProgramStart::commandLine_data()
@@ -189,6 +249,75 @@ void TestProgramStart::onlyThisUserMayConnect()
     QVERIFY(ProcessIdToSessionId(GetCurrentProcessId(), &session));
     QCOMPARE(name, QStringLiteral("telvora-%1-%2").arg(sid).arg(session));
     QCOMPARE(pipeAccess(name), QStringList{sid});
+}
+
+void TestProgramStart::helpRedirectedInCmd()
+{
+    // As typed in cmd: a redirect set up by the shell, not by the one starting us.
+    QTemporaryDir folder;
+    const QString program = QDir::toNativeSeparators(folder.filePath(QStringLiteral("telvora.exe")));
+    QVERIFY(QFile::copy(BuiltProgram, program));
+    const QString output = QDir::toNativeSeparators(folder.filePath(QStringLiteral("out.txt")));
+    QProcess cmd;
+    cmd.setNativeArguments(QStringLiteral("/c \"\"%1\" --help > \"%2\"\"").arg(program, output));
+    cmd.start(QStringLiteral("cmd.exe"));
+    QVERIFY(cmd.waitForFinished(60000));
+    QFile file(output);
+    QTRY_VERIFY_WITH_TIMEOUT(file.size() > 0, 30000);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString help = QString::fromLocal8Bit(file.readAll());
+    QVERIFY2(help.contains(QStringLiteral("Použití: telvora [--help | --version]")), qPrintable(help));
+    QVERIFY2(
+        help.contains(QStringLiteral("Server vzdálené správy:   %1")
+                          .arg(QDir::toNativeSeparators(folder.filePath(QStringLiteral("Pendrix.dll"))))),
+        qPrintable(help));
+}
+
+void TestProgramStart::refusalReachesTheUser_data()
+{
+    QTest::addColumn<bool>("redirected");
+    QTest::newRow("started from Explorer: a message box") << false;
+    QTest::newRow("standard error redirected: the file") << true;
+}
+
+void TestProgramStart::refusalReachesTheUser()
+{
+    QFETCH(bool, redirected);
+    // An instance that holds the claim and never answers: the start refuses with "neodpovídá".
+    const QString mutexName = QStringLiteral("Local\\") + SingleInstance::placeForUser().socketPath;
+    const HANDLE claim = CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(mutexName.utf16()));
+    QVERIFY(claim != nullptr);
+    const auto release = qScopeGuard([claim] { CloseHandle(claim); });
+    // No console of ours for the program to join.
+    FreeConsole();
+    QTemporaryDir folder;
+    const QString program = folder.filePath(QStringLiteral("telvora.exe"));
+    QVERIFY(QFile::copy(BuiltProgram, program));
+    const QString errorFile = redirected ? folder.filePath(QStringLiteral("error.txt")) : QString();
+
+    const PROCESS_INFORMATION process = startWithoutConsole(program, errorFile);
+    QVERIFY(process.hProcess != nullptr);
+    const auto end = qScopeGuard([&process] {
+        TerminateProcess(process.hProcess, 99);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    });
+    const QString refusal = QStringLiteral("Telvora už běží, ale neodpovídá.");
+    if (!redirected) {
+        HWND box = nullptr;
+        QTRY_COMPARE_WITH_TIMEOUT(telvoraBoxText(process.dwProcessId, &box), refusal, 60000);
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+    // With the error redirected no box may wait for a click: the program ends by itself.
+    QCOMPARE(WaitForSingleObject(process.hProcess, 60000), DWORD(WAIT_OBJECT_0));
+    DWORD status = 0;
+    QVERIFY(GetExitCodeProcess(process.hProcess, &status));
+    QCOMPARE(status, DWORD(1));
+    if (redirected) {
+        QFile file(errorFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(file.readAll()).trimmed(), refusal);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestProgramStart)
