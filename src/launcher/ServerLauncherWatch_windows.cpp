@@ -1,6 +1,7 @@
 #include "launcher/ServerLauncherWatch.h"
 
 #include "launcher/WindowsCommandLine.h"
+#include "platform/WindowsErrorText_windows.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -16,18 +17,6 @@ namespace {
 constexpr UINT KilledExitCode = 1;
 // A job signals nothing when its last process ends: while a stop waits for that, the job is asked this often.
 constexpr int JobCheckMs = 50;
-
-QString systemErrorText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    const QString words =
-        length > 0 ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed() : QString();
-    LocalFree(text);
-    return words;
-}
 
 void closeHandle(HANDLE& handle)
 {
@@ -127,7 +116,7 @@ ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* laun
     if (!CreateProcessW(reinterpret_cast<const wchar_t*>(path.utf16()), commandLineBuffer.data(), nullptr,
                         nullptr, FALSE, flags, nullptr, nullptr, &startup, &created)) {
         const DWORD error = GetLastError();
-        return {nullptr, static_cast<int>(error), systemErrorText(error)};
+        return {nullptr, static_cast<int>(error), windowsErrorText(error)};
     }
 
     HANDLE job = nullptr;
@@ -140,7 +129,7 @@ ServerLauncher::Watch::Started ServerLauncher::Watch::start(ServerLauncher* laun
             closeHandle(job);
             CloseHandle(created.hThread);
             CloseHandle(created.hProcess);
-            return {nullptr, static_cast<int>(error), systemErrorText(error)};
+            return {nullptr, static_cast<int>(error), windowsErrorText(error)};
         }
         ResumeThread(created.hThread);
     }
