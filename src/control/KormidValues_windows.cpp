@@ -1,6 +1,6 @@
 #include "KormidValues.h"
 
-#include "WindowsRegistry.h"
+#include "platform/WindowsRegistry.h"
 
 namespace {
 

@@ -59,6 +59,9 @@ public:
     virtual OsVersion osVersion() const = 0;
     // The system's words for an error code of hostName().
     virtual QString errorText(int error) const = 0;
+    // The name the log gives an error code of hostName() in place of the system's words, as the helpdesk
+    // has always read it there; empty for a code the system names no such way.
+    virtual QString errorName(int error) const = 0;
 };
 
 // This platform's implementation; defined in the platform's own file.

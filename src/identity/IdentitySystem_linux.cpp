@@ -30,6 +30,7 @@ public:
     Registration registration() const override;
     OsVersion osVersion() const override;
     QString errorText(int error) const override;
+    QString errorName(int) const override { return {}; } // errno's names never reached the log
 
 private:
     static QString osPrettyName();

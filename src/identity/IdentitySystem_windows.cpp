@@ -1,7 +1,8 @@
 #include "identity/IdentitySystem.h"
 
-#include "control/WindowsRegistry.h"
 #include "identity/IdentityRules.h"
+#include "platform/WindowsErrorText_windows.h"
+#include "platform/WindowsRegistry.h"
 
 #include <cerrno>
 #include <cstring>
@@ -28,6 +29,7 @@ public:
     Registration registration() const override;
     OsVersion osVersion() const override;
     QString errorText(int error) const override;
+    QString errorName(int error) const override;
 };
 
 IdentitySystem::IPv4 bytesOf(const in_addr& address)
@@ -150,14 +152,23 @@ IdentitySystem::OsVersion WindowsIdentitySystem::osVersion() const
 
 QString WindowsIdentitySystem::errorText(int error) const
 {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-        static_cast<DWORD>(error), 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    QString words = length > 0 ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
-                               : QStringLiteral("chyba %1").arg(error);
-    LocalFree(text);
-    return words;
+    return windowsErrorText(static_cast<DWORD>(error), QStringLiteral("chyba %1").arg(error));
+}
+
+QString WindowsIdentitySystem::errorName(int error) const
+{
+    // The three failures of the host-name query that Windows Sockets names, by the names the helpdesk has
+    // always read in the log.
+    switch (error) {
+    case WSAEINPROGRESS:
+        return QStringLiteral("WSAEInProgress");
+    case WSAENETDOWN:
+        return QStringLiteral("WSAENetDown");
+    case WSANOTINITIALISED:
+        return QStringLiteral("WSANotInitialised");
+    default:
+        return {};
+    }
 }
 
 std::unique_ptr<IdentitySystem> makeIdentitySystem()

@@ -30,27 +30,11 @@ bool isLoopback(const IdentitySystem::IPv4& address)
     return address[0] == 127;
 }
 
-// The three failures of the host-name query that Windows Sockets names, by the names the helpdesk has
-// always read in the log; no other system uses these codes.
-QString winsockErrorName(int error)
-{
-    switch (error) {
-    case 10036: // WSAEINPROGRESS
-        return QStringLiteral("WSAEInProgress");
-    case 10050: // WSAENETDOWN
-        return QStringLiteral("WSAENetDown");
-    case 10093: // WSANOTINITIALISED
-        return QStringLiteral("WSANotInitialised");
-    default:
-        return {};
-    }
-}
-
 QString hostNameErrorText(const IdentitySystem& system, int error, int bufferSize)
 {
     if (error == ENAMETOOLONG)
         return QStringLiteral("Název počítače je delší než %1 znaků").arg(bufferSize - 1);
-    if (const QString name = winsockErrorName(error); !name.isEmpty())
+    if (const QString name = system.errorName(error); !name.isEmpty())
         return name;
     return QStringLiteral("Název počítače nelze zjistit: %1").arg(system.errorText(error));
 }

@@ -2,6 +2,7 @@
 
 #include "launcher/ServerProcess_windows.h"
 #include "launcher/WindowsCommandLine.h"
+#include "platform/WindowsErrorText_windows.h"
 
 #include <QDir>
 
@@ -10,18 +11,6 @@
 #include <vector>
 
 namespace {
-
-QString systemErrorText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    const QString words =
-        length > 0 ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed() : QString();
-    LocalFree(text);
-    return words;
-}
 
 // Creates servers; each contained one gets a job of its own, so there is nothing to keep between them.
 class WindowsServerStarter : public ServerStarter
@@ -52,7 +41,7 @@ ServerStarter::Started WindowsServerStarter::start(const QString& program, const
     if (!CreateProcessW(reinterpret_cast<const wchar_t*>(path.utf16()), commandLineBuffer.data(), nullptr,
                         nullptr, FALSE, flags, nullptr, nullptr, &startup, &created)) {
         const DWORD error = GetLastError();
-        return {nullptr, static_cast<int>(error), systemErrorText(error)};
+        return {nullptr, static_cast<int>(error), windowsErrorText(error)};
     }
 
     HANDLE job = nullptr;
@@ -66,7 +55,7 @@ ServerStarter::Started WindowsServerStarter::start(const QString& program, const
                 CloseHandle(job);
             CloseHandle(created.hThread);
             CloseHandle(created.hProcess);
-            return {nullptr, static_cast<int>(error), systemErrorText(error)};
+            return {nullptr, static_cast<int>(error), windowsErrorText(error)};
         }
         ResumeThread(created.hThread);
     }

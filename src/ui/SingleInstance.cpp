@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "ForegroundRight.h"
+
 #include <QApplication>
 #include <QLocalSocket>
 #include <QWidget>
@@ -28,7 +30,7 @@ std::optional<SingleInstance::Claim> SingleInstance::handOver()
     running.connectToServer(m_socketPath);
     if (!running.waitForConnected(ConnectWaitMs))
         return std::nullopt;
-    letRunningInstanceRaise(running);
+    passForegroundRight(running);
     running.write(RaiseRequest);
     running.waitForBytesWritten(AnswerWaitMs);
     while (!running.canReadLine() && running.waitForReadyRead(AnswerWaitMs)) {

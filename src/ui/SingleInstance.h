@@ -55,10 +55,11 @@ signals:
     void raiseRequested();
 
 private:
+    // What the platform holds for as long as this first start runs, in SingleInstance_<platform>.cpp; none
+    // on Linux, where binding the socket marks the first start by itself.
+    struct System;
+
     bool listen();
-    // Lets the instance at the other end bring its window to the front, where the system allows that only
-    // to the program the user just started (Windows); nothing elsewhere.
-    static void letRunningInstanceRaise(class QLocalSocket& running);
     // Asks an instance listening on the socket to raise its window; nothing when none accepts.
     std::optional<Claim> handOver();
     Claim refused(QString why);
@@ -69,5 +70,7 @@ private:
     QString m_socketPath;
     QLocalServer m_server;
     QString m_errorText;
-    std::shared_ptr<void> m_claimHold; // Windows: the named mutex that marks the first start, held for life
+    // Last, so that it goes before m_server stops listening: a start in between never finds a mark that
+    // nobody answers for. Shared only so that its deleter is fixed where the platform makes it.
+    std::shared_ptr<System> m_system;
 };

@@ -2,7 +2,6 @@
 #include "SingleInstance.h"
 
 #include <QFile>
-#include <QLocalSocket>
 #include <QLockFile>
 
 #include <cerrno>
@@ -79,5 +78,3 @@ bool SingleInstance::listen()
     QFile::setPermissions(m_socketPath, QFile::ReadOwner | QFile::WriteOwner);
     return true;
 }
-
-void SingleInstance::letRunningInstanceRaise(QLocalSocket&) {}

@@ -1,7 +1,8 @@
 #include "SingleInstance.h"
 
+#include "platform/WindowsErrorText_windows.h"
+
 #include <QDeadlineTimer>
-#include <QLocalSocket>
 #include <QThread>
 
 #include <windows.h>
@@ -12,19 +13,17 @@ namespace {
 constexpr int HandOverWaitMs = 5000;
 constexpr int HandOverRetryMs = 50;
 
-QString systemErrorText(DWORD error)
-{
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    const QString words = length > 0 ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
-                                     : QStringLiteral("error %1").arg(error);
-    LocalFree(text);
-    return words;
-}
-
 } // namespace
+
+// The named mutex that marks the first start, held for its life; it goes with the process, killed or not.
+struct SingleInstance::System
+{
+    HANDLE firstStartMark;
+
+    explicit System(HANDLE mutex) : firstStartMark(mutex) {}
+    ~System() { CloseHandle(firstStartMark); }
+    Q_DISABLE_COPY_MOVE(System)
+};
 
 SingleInstance::Claim SingleInstance::claim()
 {
@@ -35,12 +34,14 @@ SingleInstance::Claim SingleInstance::claim()
     // holder ends, killed or not, so nothing is ever left behind.
     const QString mutexName = QStringLiteral("Local\\") + m_socketPath;
     const HANDLE mutex = CreateMutexW(nullptr, FALSE, reinterpret_cast<const wchar_t*>(mutexName.utf16()));
-    if (mutex == nullptr)
-        return refused(
-            QStringLiteral("cannot create %1: %2").arg(mutexName, systemErrorText(GetLastError())));
+    if (mutex == nullptr) {
+        const DWORD error = GetLastError();
+        return refused(QStringLiteral("cannot create %1: %2")
+                           .arg(mutexName, windowsErrorText(error, QStringLiteral("error %1").arg(error))));
+    }
     const bool first = GetLastError() != ERROR_ALREADY_EXISTS;
     if (first) {
-        m_claimHold = std::shared_ptr<void>(mutex, CloseHandle);
+        m_system = std::make_shared<System>(mutex);
         return listen() ? Claim::First : cannotListen();
     }
     CloseHandle(mutex);
@@ -62,13 +63,4 @@ bool SingleInstance::listen()
     // connect.
     m_server.setSocketOptions(QLocalServer::UserAccessOption);
     return m_server.listen(m_socketPath);
-}
-
-void SingleInstance::letRunningInstanceRaise(QLocalSocket& running)
-{
-    // Windows gives the foreground only to the program the user started last, which is this one: it passes
-    // that on to the instance it hands over to, so its window comes to the front instead of only flashing.
-    ULONG serverProcess = 0;
-    if (GetNamedPipeServerProcessId(reinterpret_cast<HANDLE>(running.socketDescriptor()), &serverProcess))
-        AllowSetForegroundWindow(serverProcess);
 }

@@ -1,3 +1,4 @@
+#include "identity/IdentitySystem.h"
 #include "identity/WorkstationIdentity.h"
 
 #include <QHostInfo>
@@ -29,6 +30,8 @@ private slots:
     void registeredValuesFromTheSystemView();
     void realVersion();
     void addressLookup();
+    void hostNameErrorNames_data();
+    void hostNameErrorNames();
 };
 
 void IdentitySystemTest::registeredValuesFromTheSystemView_data()
@@ -91,6 +94,25 @@ void IdentitySystemTest::addressLookup()
     const QRegularExpressionMatch match = dotted.match(identity.addressText());
     QVERIFY2(match.hasMatch() && match.captured(1) != "127", qPrintable(identity.addressText()));
     QVERIFY(identity.lookupErrorText().isEmpty());
+}
+
+void IdentitySystemTest::hostNameErrorNames_data()
+{
+    QTest::addColumn<int>("error");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("WSAEINPROGRESS") << 10036 << "WSAEInProgress";
+    QTest::newRow("WSAENETDOWN") << 10050 << "WSAENetDown";
+    QTest::newRow("WSANOTINITIALISED") << 10093 << "WSANotInitialised";
+    QTest::newRow("WSAEINVAL: the system's words instead") << 10022 << "";
+}
+
+// The names the log has always shown for these failures of the host-name query; the identity's test
+// checks that a named code stands alone in the log.
+void IdentitySystemTest::hostNameErrorNames()
+{
+    QFETCH(int, error);
+    QFETCH(QString, expected);
+    QCOMPARE(makeIdentitySystem()->errorName(error), expected);
 }
 
 QTEST_GUILESS_MAIN(IdentitySystemTest)

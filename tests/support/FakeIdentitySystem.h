@@ -2,6 +2,7 @@
 
 #include "identity/IdentitySystem.h"
 
+#include <QHash>
 #include <QString>
 
 #include <cerrno>
@@ -41,4 +42,9 @@ public:
     Registration registration() const override { return registered; }
     OsVersion osVersion() const override { return version; }
     QString errorText(int error) const override { return QStringLiteral("system text %1").arg(error); }
+    // Named as Windows Sockets names its failures of the host-name query.
+    QHash<int, QString> errorNames = {{10036, QStringLiteral("WSAEInProgress")},
+                                      {10050, QStringLiteral("WSAENetDown")},
+                                      {10093, QStringLiteral("WSANotInitialised")}};
+    QString errorName(int error) const override { return errorNames.value(error); }
 };

@@ -1,12 +1,14 @@
 #pragma once
 
+// Reading one value from the Windows registry, read only: the Kormid values and the identity's
+// registration both come from there. Defined in WindowsRegistry_windows.cpp, which only the Windows build
+// compiles.
+
 #include <QString>
 #include <QVariant>
 
 #include <optional>
 
-// Reading one value from the Windows registry, read only. Defined in WindowsRegistry_windows.cpp, which
-// only the Windows build compiles.
 enum class RegistryRoot
 {
     CurrentUser,

@@ -1,4 +1,6 @@
-#include "WindowsRegistry.h"
+// The registry reader of WindowsRegistry.h over the Win32 registry calls.
+
+#include "platform/WindowsRegistry.h"
 
 #include <QStringList>
 
