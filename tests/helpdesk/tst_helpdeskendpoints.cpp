@@ -88,9 +88,11 @@ private slots:
         QFETCH(QByteArray, target);
         ScannedFetchClient confirmation(*m_network);
 
-        QCOMPARE(
-            confirmation.FetchScanned(HelpdeskEndpoints::confirmationFetch(site(), "/helpdesk/", id), LocalExchangeWait()).text,
-            QStringLiteral("1;host"));
+        QCOMPARE(confirmation
+                     .FetchScanned(HelpdeskEndpoints::confirmationFetch(site(), "/helpdesk/", id),
+                                   LocalExchangeWait())
+                     .text,
+                 QStringLiteral("1;host"));
 
         QCOMPARE(m_server.requestCount(), 1);
         const TestHttpRequest& request = m_server.lastRequest();

@@ -305,13 +305,14 @@ private slots:
         FormPostClient posts(*network);
         ScannedFetchClient fetches(*network);
 
-        const PostResult added =
-            posts.PostForm(HelpdeskEndpoints::addPost(site, "/helpdesk/", {{"ip", "1"}}), LocalExchangeWait());
+        const PostResult added = posts.PostForm(HelpdeskEndpoints::addPost(site, "/helpdesk/", {{"ip", "1"}}),
+                                                LocalExchangeWait());
         const PostResult withdrawn =
             posts.PostForm(HelpdeskEndpoints::withdrawalPost(site, "/helpdesk/", "A"), LocalExchangeWait());
-        const ScanResult count = fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(site, "/helpdesk/"), LocalExchangeWait());
-        const ScanResult answer =
-            fetches.FetchScanned(HelpdeskEndpoints::confirmationFetch(site, "/helpdesk/", "A"), LocalExchangeWait());
+        const ScanResult count =
+            fetches.FetchScanned(HelpdeskEndpoints::operatorsFetch(site, "/helpdesk/"), LocalExchangeWait());
+        const ScanResult answer = fetches.FetchScanned(
+            HelpdeskEndpoints::confirmationFetch(site, "/helpdesk/", "A"), LocalExchangeWait());
 
         QVERIFY(!added.ok);
         QCOMPARE(added.sendError, error);
