@@ -316,7 +316,10 @@ void TestProgramStart::refusalReachesTheUser()
     if (redirected) {
         QFile file(errorFile);
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromLocal8Bit(file.readAll()).trimmed(), refusal);
+        // A redirect takes the ANSI code page's bytes: windows-1250 on a Czech system, where "ě" survives;
+        // the test's prefix may have another, which carries what it can.
+        QCOMPARE(QString::fromLocal8Bit(file.readAll()).trimmed(),
+                 QString::fromLocal8Bit(refusal.toLocal8Bit()));
     }
 }
 
