@@ -10,7 +10,9 @@ constexpr int KillSettleMs = 1000;
 } // namespace
 
 ServerLauncher::Watch::Watch(ServerLauncher* launcher, std::unique_ptr<ServerProcess> process)
-    : m_launcher(launcher), m_process(std::move(process))
+    // A child of its launcher: a watch whose deletion is still pending goes with the launcher, before the
+    // starter and its reaper, which the watch's process tree refers to.
+    : QObject(launcher), m_launcher(launcher), m_process(std::move(process))
 {
     connect(m_process.get(), &ServerProcess::ended, this,
             [this](quint32 exitCode) { programEnded(exitCode); });
