@@ -9,17 +9,20 @@ bool fitsOnItsLine(const QByteArray& text)
     return !text.contains('\r') && !text.contains('\n') && !text.contains('\0');
 }
 
-QByteArray hostField(const QUrl& url)
+QByteArray hostName(const QUrl& url)
 {
     const QString host = url.host();
     QHostAddress address;
-    QByteArray field;
     if (!address.setAddress(host))
-        field = QUrl::toAce(host);
-    else if (address.protocol() == QAbstractSocket::IPv6Protocol)
-        field = '[' + host.toLatin1() + ']';
-    else
-        field = host.toLatin1();
+        return QUrl::toAce(host);
+    if (address.protocol() == QAbstractSocket::IPv6Protocol)
+        return '[' + host.toLatin1() + ']';
+    return host.toLatin1();
+}
+
+QByteArray hostField(const QUrl& url)
+{
+    QByteArray field = hostName(url);
     if (url.port() != -1)
         field += ':' + QByteArray::number(url.port());
     return field;
@@ -58,4 +61,16 @@ std::optional<QByteArray> HttpRequest::wireBytes(bool throughProxy,
         bytes += "Proxy-Authorization: " + proxyAuthorization + "\r\n";
     bytes += "\r\n";
     return bytes + body;
+}
+
+std::optional<QByteArray> HttpRequest::tunnelBytes(quint16 port, const QByteArray& proxyAuthorization) const
+{
+    if (!fitsOnItsLine(proxyAuthorization))
+        return std::nullopt;
+    const QByteArray authority = hostName(url) + ':' + QByteArray::number(port);
+    QByteArray bytes = "CONNECT " + authority + " HTTP/1.1\r\n";
+    bytes += "Proxy-Connection: keep-alive\r\nHost: " + authority + "\r\nUser-Agent: Mozilla/5.0\r\n";
+    if (!proxyAuthorization.isEmpty())
+        bytes += "Proxy-Authorization: " + proxyAuthorization + "\r\n";
+    return bytes + "\r\n";
 }

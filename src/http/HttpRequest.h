@@ -21,4 +21,7 @@ struct HttpRequest
     // request, of its own.
     std::optional<QByteArray> wireBytes(bool throughProxy = false,
                                         const QByteArray& proxyAuthorization = {}) const;
+    // The request for a tunnel to the URL's host on `port`, as a proxy is asked for one: the connection
+    // kept open, the credentials when `proxyAuthorization` is set.
+    std::optional<QByteArray> tunnelBytes(quint16 port, const QByteArray& proxyAuthorization = {}) const;
 };

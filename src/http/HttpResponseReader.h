@@ -48,6 +48,7 @@ public:
     // otherwise is cut.
     void end(End how);
 
+    qint64 maxBody() const { return m_maxBody; }
     State state() const { return m_state; }
     Failure failure() const { return m_failure; }
     // The final answer's; 0 before its head has ended.

@@ -2,6 +2,7 @@
 
 #include "HttpRequest.h"
 #include "HttpResponseReader.h"
+#include "ProxyAuthenticator.h"
 #include "TcpResetWatch.h"
 
 #include <QAbstractSocket>
@@ -19,7 +20,9 @@ class QTcpSocket;
 // One request and its answer on a connection of its own, driven by the calling thread's event loop:
 // nothing here blocks that thread or waits for another one. With a TLS configuration the connection is
 // encrypted and verified by it. Through an HTTP proxy, plain http goes to the proxy with the whole URL
-// and https through a CONNECT tunnel; a SOCKS5 proxy tunnels both.
+// and https through a CONNECT tunnel of its own; a SOCKS5 proxy tunnels both. A proxy that asks for
+// credentials is answered as ProxyAuthenticator can, each of its steps on the connection of the last when
+// the proxy keeps it (NTLM needs that), within the transfer's own bounds.
 class HttpTransfer : public QObject
 {
     Q_OBJECT
@@ -59,8 +62,15 @@ signals:
 
 private:
     void connectSocket();
+    void openConnection();
     void send();
+    void askForTunnel();
     void onReadyRead();
+    void readTunnelAnswer(const QByteArray& bytes);
+    void tunnelAnswered();
+    bool answerProxyChallenge(const HttpResponseReader& answer);
+    void dropConnection();
+    void fail(QAbstractSocket::SocketError error, const QString& text);
     void onError(QAbstractSocket::SocketError error);
     HttpResponseReader::End howEnded() const;
     void refuse();
@@ -70,6 +80,11 @@ private:
     QNetworkProxy m_proxy;
     std::optional<QSslConfiguration> m_tls;
     HttpResponseReader m_response;
+    ProxyAuthenticator m_proxyAuthenticator;
+    QByteArray m_proxyAuthorization; // for the next request to an HTTP proxy
+    int m_proxyChallenges = 0;       // 407s answered
+    bool m_tunnelling = false;       // https through an HTTP proxy, its CONNECT not yet answered
+    HttpResponseReader m_tunnelAnswer;
     QTcpSocket* m_socket = nullptr;
     TcpResetWatch m_resetWatch;         // of a plain connection made by the socket itself
     bool m_requestThroughProxy = false; // plain http to an HTTP proxy: the whole URL in the request
