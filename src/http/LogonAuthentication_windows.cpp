@@ -69,7 +69,8 @@ public:
         SecBufferDesc outDesc{SECBUFFER_VERSION, 1, &outBuffer};
         ULONG attributes = 0;
         TimeStamp expiry{};
-        const ULONG flags = ISC_REQ_CONNECTION | ISC_REQ_CONFIDENTIALITY | ISC_REQ_REPLAY_DETECT;
+        // Authentication alone: nothing after it is signed or sealed.
+        const ULONG flags = ISC_REQ_CONNECTION;
         SECURITY_STATUS status = ::InitializeSecurityContextW(
             &m_credentials, m_haveContext ? &m_context : nullptr,
             m_target.empty() ? nullptr : m_target.data(), flags, 0, SECURITY_NATIVE_DREP,

@@ -93,7 +93,8 @@ std::optional<QByteArray> ProxyAuthenticator::answer(const QList<QByteArray>& pr
 // A handshake answers one challenge of its own scheme, and ends with the answer that expects none.
 std::optional<QByteArray> ProxyAuthenticator::continueHandshake(const QList<QByteArray>& proxyAuthenticate)
 {
-    const Challenge* challenge = find(challengesOf(proxyAuthenticate), m_logonScheme);
+    const QList<Challenge> challenges = challengesOf(proxyAuthenticate);
+    const Challenge* challenge = find(challenges, m_logonScheme);
     std::optional<QByteArray> token;
     if (challenge && !challenge->data.isEmpty() && m_logon->awaitsChallenge())
         token = m_logon->next(QByteArray::fromBase64(challenge->data));

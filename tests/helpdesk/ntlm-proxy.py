@@ -76,7 +76,7 @@ def md4(data):
     return struct.pack("<4I", a, b, c, d)
 
 
-def challenge_message(server_challenge):
+def challenge_message(server_challenge, negotiated):
     def utf16(text):
         return text.encode("utf-16-le")
 
@@ -90,6 +90,8 @@ def challenge_message(server_challenge):
     # version, 128-bit, 56-bit
     flags = 0x00000001 | 0x00000004 | 0x00000200 | 0x00008000 | 0x00010000 | 0x00080000 | 0x00800000 | \
         0x02000000 | 0x20000000 | 0x80000000
+    # signing, sealing and key exchange as the client asked, as a server grants them
+    flags |= negotiated & (0x00000010 | 0x00000020 | 0x40000000)
     header = 56
     return (b"NTLMSSP\x00" + struct.pack("<I", 2) + struct.pack("<HHI", len(target), len(target), header) +
             struct.pack("<I", flags) + server_challenge + b"\x00" * 8 +
@@ -177,7 +179,8 @@ class Proxy:
                 if kind == 1:
                     self.record("%d %s %s NTLM1" % (number, method, target))
                     server_challenge = os.urandom(8)
-                    challenge = base64.b64encode(challenge_message(server_challenge)).decode()
+                    asked = struct.unpack("<I", message[12:16])[0]
+                    challenge = base64.b64encode(challenge_message(server_challenge, asked)).decode()
                     send(client, "407 Proxy Authentication Required",
                          [("Proxy-Authenticate", "NTLM " + challenge)], b"", True)
                     continue
