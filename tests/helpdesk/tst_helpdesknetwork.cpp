@@ -259,7 +259,7 @@ private slots:
 
     // Every header of a request through an HTTP proxy, in order: what goes to the server directly, with the
     // proxy's credentials last when its setting has a user name. https asks the proxy for a tunnel with
-    // Qt's own request.
+    // the request Qt's own tunnel sends.
     void theHeadThroughAProxy_data()
     {
         QTest::addColumn<QString>("url");
@@ -285,7 +285,7 @@ private slots:
         QTest::newRow("fetch, proxy credentials")
             << count << false << "jan"
             << "GET " + count.toLatin1() + " HTTP/1.1" << fetchNames + QStringList{"Proxy-Authorization"};
-        // Qt sends credentials for a tunnel only when the proxy asks for them.
+        // Credentials for a tunnel go only once the proxy asks for them.
         QTest::newRow("https: the tunnel")
             << "https://" + ProxiedHost + "/helpdesk/active_ops.php" << false << "jan"
             << "CONNECT " + ProxiedHost.toLatin1() + ":443 HTTP/1.1"
