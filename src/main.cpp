@@ -5,6 +5,7 @@
 #include "ui/QtDialogs.h"
 #include "ui/SessionEndWatch.h"
 #include "ui/SingleInstance.h"
+#include "ui/TaskbarButton.h"
 #include "ui/TformMain.h"
 #include "ui/Translations.h"
 #include "UserNotice.h"
@@ -49,6 +50,8 @@ int main(int argc, char* argv[])
         loadConnectionSettings(iniPathForExecutable(QCoreApplication::applicationFilePath()));
 
     TformMain formMain;
+    // The title bar keeps the window's title; the task bar and the window switcher say the program's name.
+    TaskbarButton taskbarButton(formMain, QApplication::applicationName());
     instance.raiseOnRequest(&formMain);
     QtDialogs dialogs;
     SupportOptions options;

@@ -224,8 +224,16 @@ telvora_running() {
   kill -0 "$telvora_pid" 2>/dev/null
 }
 
+# Telvora's windows that show. The Windows build's task bar button belongs to a window of its own, titled
+# "Telvora", of no size and under the main window, that is never looked at or typed into: it is left out.
 visible_windows() {
-  xdotool search --onlyvisible --pid "$telvora_pid" 2>/dev/null || true
+  local window
+  for window in $(xdotool search --onlyvisible --pid "$telvora_pid" 2>/dev/null); do
+    if [ "$windows" = 1 ] && [ "$(xdotool getwindowname "$window" 2>/dev/null)" = Telvora ]; then
+      continue
+    fi
+    echo "$window"
+  done
 }
 
 # Telvora's main window is the first of its windows to be shown.

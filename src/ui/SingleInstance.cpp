@@ -1,8 +1,8 @@
 #include "SingleInstance.h"
 
 #include "ForegroundRight.h"
+#include "TaskbarButton.h"
 
-#include <QApplication>
 #include <QLocalSocket>
 #include <QWidget>
 
@@ -52,6 +52,7 @@ SingleInstance::Claim SingleInstance::cannotListen()
 void SingleInstance::raiseOnRequest(QWidget* window)
 {
     connect(this, &SingleInstance::raiseRequested, window, [window] {
+        TaskbarButton::restore(*window);
         if (window->isMinimized())
             window->showNormal();
         window->show();
@@ -60,7 +61,7 @@ void SingleInstance::raiseOnRequest(QWidget* window)
         // Desktops may refuse to move the focus to a program the user did not click; then at least the
         // task bar shows that it wants attention.
         if (!window->isActiveWindow())
-            QApplication::alert(window);
+            TaskbarButton::askForAttention(*window);
     });
 }
 

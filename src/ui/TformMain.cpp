@@ -10,11 +10,11 @@
 #include "LedLamp.h"
 #include "SearchAnimation.h"
 #include "SwitchOffGate.h"
+#include "TaskbarButton.h"
 #include "TformNapoveda.h"
 #include "UiFonts.h"
 #include "UiPictures.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QFrame>
 #include <QGuiApplication>
@@ -388,5 +388,5 @@ void TformMain::showEvent(QShowEvent* event)
 void TformMain::requestAttention()
 {
     if (!isActiveWindow())
-        QApplication::alert(this);
+        TaskbarButton::askForAttention(*this);
 }
