@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the window pictures (logo, button glyph, application icon) as RGBA PNG files, and the
-application icon for the desktop's icon theme at the usual sizes and as SVG.
+"""Draws the window pictures (logo, button glyph, application icon) as RGBA PNG files and as the
+bare pixels the program reads (.rgba), and the application icon for the desktop's icon theme at the
+usual sizes and as SVG.
 
 Only the standard library: shapes are predicates sampled 4 x 4 times per pixel for smooth
 edges, and the PNG is written with zlib. The icon's shapes also know their SVG form, so the
@@ -71,6 +72,14 @@ class Canvas:
             f.write(chunk(b"IHDR", header))
             f.write(chunk(b"IDAT", zlib.compress(bytes(raw), 9)))
             f.write(chunk(b"IEND", b""))
+
+    def write_rgba(self, path):
+        """The pixels as the program reads them without decoding: width and height as little-endian
+        32-bit numbers, then the rows, four bytes (r, g, b, a) a pixel, not premultiplied."""
+        with open(path, "wb") as f:
+            f.write(struct.pack("<II", self.width, self.height))
+            for row in self.pixels:
+                f.write(bytes(round(v * 255) for r, g, b, a in row for v in (r, g, b, a)))
 
 
 class Shape:
@@ -336,8 +345,11 @@ def main():
         return
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
-    for name, draw in (("logo.png", logo), ("glyph.png", glyph), ("icon.png", icon)):
-        draw().write_png(os.path.join(out, name))
+    # The PNG files are the pictures to look at; the program reads the .rgba files.
+    for name, draw in (("logo", logo), ("glyph", glyph), ("icon", icon)):
+        canvas = draw()
+        canvas.write_png(os.path.join(out, name + ".png"))
+        canvas.write_rgba(os.path.join(out, name + ".rgba"))
 
 
 if __name__ == "__main__":

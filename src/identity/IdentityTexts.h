@@ -6,6 +6,6 @@
 // from the logic above it; control/MessageCatalogue.h includes them into its namespace and checks.
 namespace MessageCatalogue {
 
-inline const QString WinsockDown = QStringLiteral("Winsock neodpovídá.");
+extern const QString WinsockDown;
 
 } // namespace MessageCatalogue

@@ -1,11 +1,19 @@
 #include "SearchAnimation.h"
 
 #include <QPainter>
-#include <QtMath>
 
 namespace {
 constexpr int frameInterval = 125; // ms: one turn of the magnifier a second
-}
+
+// Where the lens stands for each frame, as a unit step from the screen's middle: one eighth of a turn
+// per frame, starting at the top. Written out rather than computed, so that drawing the window needs
+// nothing of the maths library, whose sine tables would otherwise be loaded for this alone.
+constexpr double diagonal = 0.70710678118654752440; // cos 45°
+constexpr QPointF lensDirection[SearchAnimation::frameCount] = {
+    {0, -1}, {diagonal, -diagonal}, {1, 0},  {diagonal, diagonal},
+    {0, 1},  {-diagonal, diagonal}, {-1, 0}, {-diagonal, -diagonal},
+};
+} // namespace
 
 SearchAnimation::SearchAnimation(QWidget* parent) : QWidget(parent)
 {
@@ -53,9 +61,8 @@ void SearchAnimation::paintEvent(QPaintEvent*)
     painter.drawRect(QRectF(5, 11, 4, 1));
     painter.drawRect(QRectF(3, 12, 8, 1.5));
 
-    // The lens circles the screen's middle, one eighth of a turn per frame, starting at the top.
-    const double angle = (m_frame - 1) * 2 * M_PI / frameCount - M_PI / 2;
-    const QPointF lens(7 + 3 * std::cos(angle), 6.5 + 3 * std::sin(angle));
+    // The lens circles the screen's middle.
+    const QPointF lens = QPointF(7, 6.5) + 3 * lensDirection[m_frame - 1];
     painter.setPen(QPen(QColor(0x40, 0x30, 0x20), 1.6, Qt::SolidLine, Qt::RoundCap));
     painter.drawLine(lens + QPointF(2.4, 2.4), lens + QPointF(5.2, 5.2));
     painter.setPen(QPen(QColor(0x30, 0x30, 0x30), 1.2));

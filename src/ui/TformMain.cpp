@@ -95,7 +95,10 @@ TformMain::TformMain(QWidget* parent)
     installAccessibleInterfaces();
     setObjectName(QStringLiteral("formMain"));
     setWindowTitle(MC::WindowTitle);
-    setWindowIcon(applicationIcon());
+    // The program's icon, set on the application at start, is every window's; a window made without it
+    // (in the tests) carries its own.
+    if (QGuiApplication::windowIcon().isNull())
+        setWindowIcon(applicationIcon());
     setFont(uiFont(UiFace::MsSansSerif, 11));
     setFixedSize(357, 256);
 

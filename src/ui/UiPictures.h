@@ -3,7 +3,8 @@
 #include <QIcon>
 #include <QPixmap>
 
-// The pictures of our resource file, read as the PNGs they are. Reading them as PNG only spares the start-up
-// Qt's probing of every image plugin on the system to learn a file's type.
+// The pictures of our resource file, stored as their bare pixels (tools/make_ui_pictures.py writes them
+// beside the PNG files they show). Reading those needs neither the PNG library nor Qt's search through
+// every image plugin on the system that reading any image file starts with.
 QPixmap uiPicture(const char* name);
 QIcon uiIcon(const char* name);

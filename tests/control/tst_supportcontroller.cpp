@@ -195,8 +195,12 @@ private:
     QThread m_thread;
 };
 
-const QStringList SwitchedOnLines = {MC::LogRequestSending, MC::LogIdAssigned + "A17", MC::LogRequestSent,
-                                     MC::LogWaiting};
+// A function, not a constant: the catalogue's texts are themselves constants of another file, whose
+// initialisation need not come first.
+QStringList switchedOnLines()
+{
+    return {MC::LogRequestSending, MC::LogIdAssigned + "A17", MC::LogRequestSent, MC::LogWaiting};
+}
 
 } // namespace
 
@@ -309,7 +313,7 @@ void SupportControllerTest::acceptedRequestRunsToConnectedAndEndsWithTheServer()
     QTRY_COMPARE(rig.window.flag, 0);
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QCOMPARE(rig.window.logTexts(),
-             (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained, MC::LogSupportOff}));
+             (switchedOnLines() + QStringList{": " + MC::LogParamsObtained, MC::LogSupportOff}));
     QCOMPARE(rig.window.journalOf("status"),
              (QStringList{MC::StatusContacting, MC::StatusWaiting, MC::StatusParamsObtained,
                           MC::StatusClientContacting, MC::StatusEnded}));
@@ -330,7 +334,7 @@ void SupportControllerTest::refusalSwitchesOffAndWithdraws()
     QTRY_COMPARE(rig.window.flag, 0);
 
     QCOMPARE(rig.window.logTexts(),
-             (SwitchedOnLines + QStringList{": " + MC::LogRefused, MC::LogSupportOff}));
+             (switchedOnLines() + QStringList{": " + MC::LogRefused, MC::LogSupportOff}));
     QCOMPARE(rig.window.journalOf("status").mid(statusesBefore),
              (QStringList{MC::StatusRefused, MC::StatusEnded}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
@@ -356,7 +360,7 @@ void SupportControllerTest::operatorAnswerWithControlCharactersIsNotActedOn()
     QTRY_COMPARE(rig.window.flag, 0);
 
     QCOMPARE(rig.window.logTexts(),
-             (SwitchedOnLines + QStringList{": " + MC::LogAnswerUnusable, MC::LogSupportOff}));
+             (switchedOnLines() + QStringList{": " + MC::LogAnswerUnusable, MC::LogSupportOff}));
     QCOMPARE(rig.components->remoteControl().state(), ServerLauncher::State::Ready);
     QCOMPARE(rig.viewer.sessionCount(), 0);
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
@@ -487,7 +491,7 @@ void SupportControllerTest::launchFailureSwitchesOff()
     QTRY_COMPARE(rig.window.flag, 0);
 
     QCOMPARE(rig.window.logTexts(),
-             (SwitchedOnLines +
+             (switchedOnLines() +
               QStringList{": " + MC::LogParamsObtained, ": " + MC::LogLaunchFailed, MC::LogSupportOff}));
     QCOMPARE(rig.window.journalOf("status").mid(statusesBefore),
              (QStringList{MC::StatusParamsObtained, MC::StatusClientContacting, MC::StatusEnded}));
@@ -502,7 +506,7 @@ void SupportControllerTest::userSwitchOffWhileWaitingStopsThePoll()
     QVERIFY(rig.waitForPolls(2));
     rig.logic().btnSpustitClick();
 
-    QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{MC::LogSupportOff}));
+    QCOMPARE(rig.window.logTexts(), (switchedOnLines() + QStringList{MC::LogSupportOff}));
     QCOMPARE(rig.withdrawnIds(), QByteArrayList{"id=A17"});
     QVERIFY(!rig.components->answerPoll().isEnabled());
     QVERIFY(!rig.components->durationClock().isEnabled());
@@ -627,7 +631,7 @@ void SupportControllerTest::emptyAnswerKeepsPolling()
     QVERIFY(rig.waitForPolls(3));
     QCOMPARE(rig.window.flag, 1);
     QCOMPARE(rig.window.status, MC::StatusWaiting);
-    QCOMPARE(rig.window.logTexts(), SwitchedOnLines);
+    QCOMPARE(rig.window.logTexts(), switchedOnLines());
     QVERIFY(rig.components->answerPoll().isEnabled());
     // Each poll waits its 200 ms once the answer is in.
     QVERIFY(rig.sleeps.size() >= 2);
@@ -971,7 +975,7 @@ void SupportControllerTest::stopServerSetting()
     QCOMPARE(rig.window.flag, 0);
     const QStringList ending =
         stopServer ? QStringList{MC::LogServerStopping, MC::LogSupportOff} : QStringList{MC::LogSupportOff};
-    QCOMPARE(rig.window.logTexts(), (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained} + ending));
+    QCOMPARE(rig.window.logTexts(), (switchedOnLines() + QStringList{": " + MC::LogParamsObtained} + ending));
     if (stopServer) {
         for (const qint64 process : std::as_const(processes))
             QTRY_VERIFY_WITH_TIMEOUT(!processRunning(process), 10000);
@@ -1022,7 +1026,7 @@ void SupportControllerTest::switchingOnAgainDuringTheStopGrace()
     QTRY_VERIFY(!launcher.stopPending());
     QCOMPARE(rig.window.flag, 1);
     QVERIFY(rig.viewer.sessionOpen(1));
-    const QStringList connected = SwitchedOnLines + QStringList{": " + MC::LogParamsObtained};
+    const QStringList connected = switchedOnLines() + QStringList{": " + MC::LogParamsObtained};
     QCOMPARE(rig.window.logTexts(),
              (connected + QStringList{MC::LogServerStopping, MC::LogSupportOff} + connected));
 
@@ -1118,7 +1122,7 @@ void SupportControllerTest::forkedServerEndsWithSupport()
     QTRY_COMPARE(rig.window.flag, 0);
     QTRY_VERIFY_WITH_TIMEOUT(!rig.viewer.sessionOpen(0), 10000);
     QCOMPARE(rig.window.logTexts(),
-             (SwitchedOnLines +
+             (switchedOnLines() +
               QStringList{": " + MC::LogParamsObtained, MC::LogServerStopping, MC::LogSupportOff}));
 }
 
@@ -1135,7 +1139,7 @@ void SupportControllerTest::serverEndedByItselfIsNotSignalled()
     rig.viewer.disconnectAll();
     QTRY_COMPARE(rig.window.flag, 0);
     QCOMPARE(rig.window.logTexts(),
-             (SwitchedOnLines + QStringList{": " + MC::LogParamsObtained, MC::LogSupportOff}));
+             (switchedOnLines() + QStringList{": " + MC::LogParamsObtained, MC::LogSupportOff}));
     QVERIFY(!launcher.stopPending());
     QVERIFY(!launcher.StopServer());
 }

@@ -24,6 +24,11 @@ int loadedImagePlugins()
     return count;
 }
 
+QString drawnPng(const char* name)
+{
+    return QStringLiteral(TELVORA_PICTURES "/%1.png").arg(QLatin1StringView(name));
+}
+
 } // namespace
 
 class UiPicturesTest : public QObject
@@ -31,6 +36,7 @@ class UiPicturesTest : public QObject
     Q_OBJECT
 
 private slots:
+    // First: any picture read the usual way before would have loaded the plugins already.
     void picturesLoadWithoutProbingImagePlugins()
     {
         QCOMPARE(loadedImagePlugins(), 0);
@@ -39,10 +45,34 @@ private slots:
         QCOMPARE(uiIcon("icon").availableSizes(), QList<QSize>{QSize(32, 32)});
         QCOMPARE(loadedImagePlugins(), 0);
 
-        // The same file read the usual way does load them, where the system has any to load.
-        QVERIFY(!QPixmap(QStringLiteral(":/pictures/logo.png")).isNull());
+        // A PNG read the usual way does load them, where the system has any to load.
+        QVERIFY(!QPixmap(drawnPng("logo")).isNull());
         if (loadedImagePlugins() == 0)
             QSKIP("no image format plugins are installed, so the check above proves nothing here");
+    }
+
+    // The windows show exactly what the drawn PNG files show: every pixel, alpha included.
+    void picturesAreTheDrawnOnes_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("logo") << QByteArray("logo");
+        QTest::newRow("glyph") << QByteArray("glyph");
+        QTest::newRow("icon") << QByteArray("icon");
+    }
+    void picturesAreTheDrawnOnes()
+    {
+        QFETCH(QByteArray, name);
+        const QImage drawn = QPixmap(drawnPng(name.constData())).toImage();
+        QVERIFY(!drawn.isNull());
+        const QImage shown = uiPicture(name.constData()).toImage();
+        QCOMPARE(shown.format(), drawn.format());
+        QCOMPARE(shown, drawn);
+    }
+
+    void unknownPictureIsNull()
+    {
+        QVERIFY(uiPicture("none").isNull());
+        QVERIFY(uiIcon("none").isNull());
     }
 };
 
