@@ -3,6 +3,7 @@
 #include "HttpRequest.h"
 #include "HttpResponseReader.h"
 #include "TcpResetWatch.h"
+#include "TlsContextShare.h"
 
 #include <QAbstractSocket>
 #include <QList>
@@ -28,6 +29,9 @@ public:
     HttpTransfer(HttpRequest request, const QNetworkProxy& proxy, std::optional<QSslConfiguration> tls,
                  qint64 maxBody, QObject* parent = nullptr);
 
+    // The TLS context is borrowed from `share` and, once verified, kept there for the next transfers with
+    // the same configuration. Before start(); `share` must outlive the transfer.
+    void shareTlsContext(TlsContextShare& share) { m_tlsContexts = &share; }
     // Returns at once; the connection is made from the event loop.
     void start();
     // Ends it at once; no signal follows.
@@ -69,6 +73,7 @@ private:
     HttpRequest m_request;
     QNetworkProxy m_proxy;
     std::optional<QSslConfiguration> m_tls;
+    TlsContextShare* m_tlsContexts = nullptr;
     HttpResponseReader m_response;
     QTcpSocket* m_socket = nullptr;
     TcpResetWatch m_resetWatch;         // of a plain connection made by the socket itself
