@@ -53,11 +53,16 @@ private:
 class SessionReportingServer
 {
 public:
-    bool start(const TestCertificates& certificates)
+    // `protocol`: an option of s_server's that limits it to one TLS version, or none.
+    bool start(const TestCertificates& certificates, const QString& protocol)
     {
-        m_process.start(QStringLiteral("openssl"), {"s_server", "-quiet", "-www", "-accept", "0", "-cert",
-                                                    certificates.certificateFile(Kind::Valid), "-key",
-                                                    certificates.keyFile(Kind::Valid)});
+        QStringList arguments{"s_server", "-www",
+                              "-accept",  "0",
+                              "-cert",    certificates.certificateFile(Kind::Valid),
+                              "-key",     certificates.keyFile(Kind::Valid)};
+        if (!protocol.isEmpty())
+            arguments << protocol;
+        m_process.start(QStringLiteral("openssl"), arguments);
         const QRegularExpression accepting(QStringLiteral("ACCEPT .*:(\\d+)\n"));
         QByteArray said;
         while (m_process.waitForReadyRead(Never)) {
@@ -81,7 +86,10 @@ private:
 
 ExchangeOutcome exchange(HelpdeskNetwork& network, const QString& url)
 {
-    HelpdeskExchange exchange(network, {QUrl(url), "WebData"});
+    HelpdeskExchange::Request request;
+    request.url = QUrl(url);
+    request.userAgent = "WebData";
+    HelpdeskExchange exchange(network, request);
     exchange.start();
     if (!QTest::qWaitFor([&] { return exchange.hasEnded(); }, Never))
         return {};
@@ -151,12 +159,21 @@ private slots:
         QCOMPARE(requests[3].header("Host"), QStringLiteral("127.0.0.1:%1").arg(server.port()).toLatin1());
     }
 
+    // TLS 1.2 resumes the session a handshake ended with, TLS 1.3 one from a ticket sent after it.
+    void everyExchangeDoesAFullHandshake_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("TLS 1.3") << QString();
+        QTest::newRow("TLS 1.2") << QStringLiteral("-tls1_2");
+    }
+
     // The TLS set-up is shared by the exchanges, the sessions the server hands out are not: each exchange
     // does a full handshake, also after its context was let go and made afresh.
     void everyExchangeDoesAFullHandshake()
     {
+        QFETCH(QString, protocol);
         SessionReportingServer server;
-        QVERIFY2(server.start(m_certificates), "openssl s_server did not start");
+        QVERIFY2(server.start(m_certificates, protocol), "openssl s_server did not start");
         // The server resumes a session that a client offers (curl offers its last one on the next transfer).
         QProcess curl;
         curl.start(QStringLiteral("curl"), {"-s", "--cacert", m_certificates.authorityFile(),
@@ -164,7 +181,8 @@ private slots:
         QVERIFY(curl.waitForFinished(Never));
         QVERIFY2(curl.readAllStandardOutput().contains("\nReused, TLS"), "the server resumes no session");
 
-        const auto net = network();
+        // A minute for each exchange, however busy the machine: one that hangs fails within it.
+        const auto net = makeHelpdeskNetwork(60000, m_certificates.trust(), 60000);
         for (int run = 0; run < TlsContextShare::MaxLoans + 3; ++run) {
             const ExchangeOutcome outcome = exchange(*net, server.url(QStringLiteral("/run%1").arg(run)));
             QCOMPARE(outcome.status, 200);
