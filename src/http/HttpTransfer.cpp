@@ -1,5 +1,7 @@
 #include "HttpTransfer.h"
 
+#include "TlsContextShare.h"
+
 #include <QSslSocket>
 
 HttpTransfer::HttpTransfer(HttpRequest request, const QNetworkProxy& proxy,

@@ -3,7 +3,6 @@
 #include "HttpRequest.h"
 #include "HttpResponseReader.h"
 #include "TcpResetWatch.h"
-#include "TlsContextShare.h"
 
 #include <QAbstractSocket>
 #include <QList>
@@ -16,6 +15,7 @@
 #include <optional>
 
 class QTcpSocket;
+class TlsContextShare;
 
 // One request and its answer on a connection of its own, driven by the calling thread's event loop:
 // nothing here blocks that thread or waits for another one. With a TLS configuration the connection is
