@@ -72,6 +72,7 @@ void HelpdeskExchange::connectThrough(const QNetworkProxy& proxy)
     const QUrl& url = m_request.url;
     m_transfer = new HttpTransfer(m_request, proxy, m_network.tlsConfigurationFor(url),
                                   ExchangeRules::MaxBodySize, &m_context);
+    m_transfer->shareTlsContext(m_network.tlsContexts());
     QObject::connect(m_transfer, &HttpTransfer::progress, &m_context, [this] { m_stallTimer.start(); });
     // Before any request byte is sent: a server without a pinned key gets nothing.
     QObject::connect(m_transfer, &HttpTransfer::encrypted, &m_context, [this] {

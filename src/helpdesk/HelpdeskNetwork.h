@@ -2,6 +2,7 @@
 
 #include "http/ProxyChoice.h"
 #include "http/ProxyLookup.h"
+#include "http/TlsContextShare.h"
 #include "http/TlsPolicy.h"
 
 #include <QNetworkProxy>
@@ -45,6 +46,9 @@ public:
     // Whether the server of this handshake passes PIN_SHA256 (see TlsPolicy::peerPinned). The system's
     // authorities are read on the first handshake that needs them.
     bool peerPinned(const QSslConfiguration& peer) const;
+    // The TLS context that the https exchanges made with tlsConfigurationFor share, set up once rather than
+    // for every handshake.
+    TlsContextShare& tlsContexts() { return m_tlsContexts; }
 
 private:
     int m_stallTimeoutMs;
@@ -54,6 +58,7 @@ private:
     std::unique_ptr<ProxyLookup> m_proxyLookup;
     QObject m_exchanges;
     mutable std::optional<QSslConfiguration> m_tlsConfiguration;
+    TlsContextShare m_tlsContexts;
     mutable std::optional<QList<QSslCertificate>> m_systemAuthorities;
 };
 

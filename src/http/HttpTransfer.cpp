@@ -1,5 +1,7 @@
 #include "HttpTransfer.h"
 
+#include "TlsContextShare.h"
+
 #include <QSslSocket>
 
 namespace {
@@ -75,10 +77,14 @@ void HttpTransfer::openConnection()
     if (m_tls) {
         tls = new QSslSocket(this);
         tls->setSslConfiguration(*m_tls);
+        if (m_tlsContexts)
+            m_tlsContexts->lendTo(*tls);
         // Not ignored: the handshake fails on any of them.
         connect(tls, &QSslSocket::sslErrors, this,
                 [this](const QList<QSslError>& errors) { m_sslErrors = errors; });
-        connect(tls, &QSslSocket::encrypted, this, [this] {
+        connect(tls, &QSslSocket::encrypted, this, [this, tls] {
+            if (m_tlsContexts)
+                m_tlsContexts->keepFrom(*tls);
             emit encrypted();
             if (m_finished)
                 return;

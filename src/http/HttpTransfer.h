@@ -16,6 +16,7 @@
 #include <optional>
 
 class QTcpSocket;
+class TlsContextShare;
 
 // One request and its answer on a connection of its own, driven by the calling thread's event loop:
 // nothing here blocks that thread or waits for another one. With a TLS configuration the connection is
@@ -31,6 +32,9 @@ public:
     HttpTransfer(HttpRequest request, const QNetworkProxy& proxy, std::optional<QSslConfiguration> tls,
                  qint64 maxBody, QObject* parent = nullptr);
 
+    // The TLS context is borrowed from `share` and, once verified, kept there for the next transfers with
+    // the same configuration. Before start(); `share` must outlive the transfer.
+    void shareTlsContext(TlsContextShare& share) { m_tlsContexts = &share; }
     // Returns at once; the connection is made from the event loop.
     void start();
     // Ends it at once; no signal follows.
@@ -79,6 +83,7 @@ private:
     HttpRequest m_request;
     QNetworkProxy m_proxy;
     std::optional<QSslConfiguration> m_tls;
+    TlsContextShare* m_tlsContexts = nullptr;
     HttpResponseReader m_response;
     ProxyAuthenticator m_proxyAuthenticator;
     QByteArray m_proxyAuthorization; // for the next request to an HTTP proxy

@@ -32,6 +32,10 @@ QSslConfiguration TlsPolicy::configuration() const
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
     configuration.setProtocol(QSsl::TlsV1_2OrLater);
     configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    // Every connection does a full handshake: no session is kept for a later one, neither in the socket
+    // nor in a TLS context that later connections share (TlsContextShare).
+    configuration.setSslOption(QSsl::SslOptionDisableSessionSharing, true);
+    configuration.setSslOption(QSsl::SslOptionDisableSessionPersistence, true);
     // Setting authorities stops the system's from loading on demand, so they are listed too.
     if (!authorities.isEmpty())
         configuration.setCaCertificates(QSslConfiguration::systemCaCertificates() + authorities);

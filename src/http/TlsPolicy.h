@@ -20,6 +20,7 @@ struct TlsPolicy
     // that is not a SHA-256 digest is kept, so it matches nothing, and listed in malformedPins.
     static TlsPolicy load(const QByteArray& caPem, const QString& pinsText);
 
+    // Verification as above, and no session kept between connections: each does a full handshake.
     QSslConfiguration configuration() const;
     // Whether a pinned key is the server's own (leaf) or that of an issuer on a path from it that
     // verification accepts, up to a trusted authority: the system's or ours. Of what the server sent

@@ -2,11 +2,15 @@
 #include "control/MessageCatalogue.h"
 #include "helpdesk/FormPostClient.h"
 #include "helpdesk/HelpdeskEndpoints.h"
+#include "helpdesk/HelpdeskExchange.h"
 #include "helpdesk/HelpdeskNetwork.h"
 #include "helpdesk/ScannedFetchClient.h"
+#include "http/TlsContextShare.h"
 #include "TestCertificates.h"
 #include "TestHttpServer.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -43,6 +47,54 @@ public:
 private:
     QTcpServer m_server;
 };
+
+// openssl's own test server, which answers every GET with a page that tells whether the handshake resumed
+// a session ("Reused, TLSv1.3, ...") or was a full one ("New, ..."), and hands out session tickets.
+class SessionReportingServer
+{
+public:
+    // `protocol`: an option of s_server's that limits it to one TLS version, or none.
+    bool start(const TestCertificates& certificates, const QString& protocol)
+    {
+        QStringList arguments{"s_server", "-www",
+                              "-accept",  "0",
+                              "-cert",    certificates.certificateFile(Kind::Valid),
+                              "-key",     certificates.keyFile(Kind::Valid)};
+        if (!protocol.isEmpty())
+            arguments << protocol;
+        m_process.start(QStringLiteral("openssl"), arguments);
+        const QRegularExpression accepting(QStringLiteral("ACCEPT .*:(\\d+)\n"));
+        QByteArray said;
+        while (m_process.waitForReadyRead(Never)) {
+            said += m_process.readAllStandardOutput();
+            if (const auto match = accepting.match(QString::fromLatin1(said)); match.hasMatch()) {
+                m_port = match.captured(1).toUShort();
+                return true;
+            }
+        }
+        return false;
+    }
+    QString url(const QString& path) const
+    {
+        return QStringLiteral("https://localhost:%1%2").arg(m_port).arg(path);
+    }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+ExchangeOutcome exchange(HelpdeskNetwork& network, const QString& url)
+{
+    HelpdeskExchange::Request request;
+    request.url = QUrl(url);
+    request.userAgent = "WebData";
+    HelpdeskExchange exchange(network, request);
+    exchange.start();
+    if (!QTest::qWaitFor([&] { return exchange.hasEnded(); }, Never))
+        return {};
+    return exchange.outcome();
+}
 
 } // namespace
 
@@ -105,6 +157,65 @@ private slots:
                  QByteArray("POST /helpdesk/request_delete_id.php"));
         QCOMPARE(requests[3].body, QByteArray("id=A17"));
         QCOMPARE(requests[3].header("Host"), QStringLiteral("127.0.0.1:%1").arg(server.port()).toLatin1());
+    }
+
+    // TLS 1.2 resumes the session a handshake ended with, TLS 1.3 one from a ticket sent after it.
+    void everyExchangeDoesAFullHandshake_data()
+    {
+        QTest::addColumn<QString>("protocol");
+        QTest::newRow("TLS 1.3") << QString();
+        QTest::newRow("TLS 1.2") << QStringLiteral("-tls1_2");
+    }
+
+    // The TLS set-up is shared by the exchanges, the sessions the server hands out are not: each exchange
+    // does a full handshake, also after its context was let go and made afresh.
+    void everyExchangeDoesAFullHandshake()
+    {
+        QFETCH(QString, protocol);
+        SessionReportingServer server;
+        QVERIFY2(server.start(m_certificates, protocol), "openssl s_server did not start");
+        // The server resumes a session that a client offers (curl offers its last one on the next transfer).
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {"-s", "--cacert", m_certificates.authorityFile(),
+                                            server.url("/first"), server.url("/second")});
+        QVERIFY(curl.waitForFinished(Never));
+        QVERIFY2(curl.readAllStandardOutput().contains("\nReused, TLS"), "the server resumes no session");
+
+        // A minute for each exchange, however busy the machine: one that hangs fails within it.
+        const auto net = makeHelpdeskNetwork(60000, m_certificates.trust(), 60000);
+        for (int run = 0; run < TlsContextShare::MaxLoans + 3; ++run) {
+            const ExchangeOutcome outcome = exchange(*net, server.url(QStringLiteral("/run%1").arg(run)));
+            QCOMPARE(outcome.status, 200);
+            QVERIFY2(outcome.body.contains("\nNew, TLS"), qPrintable(QStringLiteral("exchange %1").arg(run)));
+        }
+    }
+
+    // Servers that one network speaks to in turn are each verified on their own: what a shared set-up
+    // learned of an earlier one trusts no later one.
+    void oneNetworkJudgesEachServerAfresh()
+    {
+        const auto net = network();
+        FormPostClient posts(*net);
+        const QList<std::pair<Kind, QString>> servers = {
+            {Kind::Valid, QString()},
+            {Kind::UnknownIssuer, MC::TlsUntrusted},
+            {Kind::Valid, QString()},
+            {Kind::WrongName, MC::TlsWrongName},
+            {Kind::SelfSigned, MC::TlsUntrusted},
+            {Kind::ViaIntermediate, QString()},
+            {Kind::Expired, MC::TlsExpired},
+        };
+        for (const auto& [kind, text] : servers) {
+            TestHttpServer server(m_certificates.serverConfiguration(kind));
+            server.setDefaultResponse(TestHttpResponse::ok(OperatorsPage));
+            const HelpdeskSite setting =
+                HelpdeskSite::parse(QStringLiteral("https://127.0.0.1:%1").arg(server.port()));
+            const PostResult added = posts.PostForm(
+                HelpdeskEndpoints::addPost(setting, Prefix, {{"ip", "10.1.2.3"}}), LocalExchangeWait());
+            QCOMPARE(added.sendError, text);
+            QCOMPARE(added.ok, text.isEmpty());
+            QCOMPARE(server.requestCount(), text.isEmpty() ? 1 : 0);
+        }
     }
 
     // What the user is told for each server that must not be trusted (empty: the exchange passes).
