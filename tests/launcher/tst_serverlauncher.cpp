@@ -250,7 +250,9 @@ QString ServerLauncherTest::unreachableArgument()
 
 QTcpSocket* ServerLauncherTest::acceptStandIn(QJsonObject* report)
 {
-    if (!m_listener.waitForNewConnection(10000))
+    // One wait may accept several connections at once (a server's and its service's, on a busy machine);
+    // the next wait would then see none arrive.
+    if (!m_listener.hasPendingConnections() && !m_listener.waitForNewConnection(10000))
         return nullptr;
     QTcpSocket* socket = m_listener.nextPendingConnection();
     while (!socket->canReadLine()) {
@@ -344,7 +346,7 @@ void ServerLauncherTest::secondStartWhileRunning()
     QCOMPARE(launcher.processId(), pid);
     QVERIFY(processRunning(pid));
     QCOMPARE(peer->state(), QAbstractSocket::ConnectedState);
-    QVERIFY(!m_listener.waitForNewConnection(0));
+    QVERIFY(!m_listener.hasPendingConnections() && !m_listener.waitForNewConnection(0));
     QCOMPARE(ended.count(), 0);
 
     peer->disconnectFromHost();
