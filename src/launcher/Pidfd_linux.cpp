@@ -16,8 +16,15 @@ int openPidfd(qint64 pid)
 
 bool hasEnded(int pidfd)
 {
+    // Even a look that does not wait is cut short by a signal (SIGCHLD comes in bursts while a stop runs):
+    // that says nothing of the process, and taking it for an end would let a process of ours that is not a
+    // server's slip out of our hold and into a server's tree.
     pollfd end{pidfd, POLLIN, 0};
-    return poll(&end, 1, 0) != 0;
+    int ready = 0;
+    do {
+        ready = poll(&end, 1, 0);
+    } while (ready < 0 && errno == EINTR);
+    return ready != 0;
 }
 
 void sendSignal(int pidfd, int signal)

@@ -1,9 +1,14 @@
+#include "launcher/Pidfd_linux.h"
 #include "launcher/ProcFs_linux.h"
 
 #include <QTest>
 
 #include <algorithm>
+#include <atomic>
+#include <csignal>
+#include <pthread.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 class ProcFsTest : public QObject
@@ -15,6 +20,7 @@ private slots:
     void childList_data();
     void childList();
     void readsThisProcess();
+    void aLiveProcessIsNotTakenForEndedWhileSignalsArrive();
 };
 
 void ProcFsTest::processStat_data()
@@ -85,6 +91,47 @@ void ProcFsTest::readsThisProcess()
     QVERIFY(std::find(children.begin(), children.end(), qint64(child)) != children.end());
     waitpid(child, nullptr, 0);
     QVERIFY(!readProcessStat(child).has_value());
+}
+
+void ProcFsTest::aLiveProcessIsNotTakenForEndedWhileSignalsArrive()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        for (;;)
+            pause();
+    }
+    QVERIFY(child > 0);
+    const int pidfd = openPidfd(child);
+    QVERIFY(pidfd >= 0);
+
+    // A handler without SA_RESTART, as the signal pipe's, and a stream of signals to this thread.
+    struct sigaction interrupting
+    {
+    };
+    interrupting.sa_handler = [](int) {
+    };
+    struct sigaction before
+    {
+    };
+    sigaction(SIGUSR1, &interrupting, &before);
+    std::atomic<bool> stop = false;
+    const pthread_t looker = pthread_self();
+    std::thread sender([&] {
+        while (!stop)
+            pthread_kill(looker, SIGUSR1);
+    });
+    int takenForEnded = 0;
+    for (int i = 0; i < 20000; ++i)
+        takenForEnded += hasEnded(pidfd) ? 1 : 0;
+    stop = true;
+    sender.join();
+    sigaction(SIGUSR1, &before, nullptr);
+
+    kill(child, SIGKILL);
+    QTRY_VERIFY_WITH_TIMEOUT(hasEnded(pidfd), 10000);
+    waitpid(child, nullptr, 0);
+    close(pidfd);
+    QCOMPARE(takenForEnded, 0);
 }
 
 QTEST_GUILESS_MAIN(ProcFsTest)
