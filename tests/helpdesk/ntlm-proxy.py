@@ -41,37 +41,15 @@ def md4(data):
         f = lambda x_, y, z: (x_ & y) | (~x_ & z)
         g = lambda x_, y, z: (x_ & y) | (x_ & z) | (y & z)
         h = lambda x_, y, z: x_ ^ y ^ z
-        for i in range(16):
-            k, s = i, (3, 7, 11, 19)[i % 4]
-            if i % 4 == 0:
-                a = rotl(a + f(b, c, d) + x[k], s)
-            elif i % 4 == 1:
-                d = rotl(d + f(a, b, c) + x[k], s)
-            elif i % 4 == 2:
-                c = rotl(c + f(d, a, b) + x[k], s)
-            else:
-                b = rotl(b + f(c, d, a) + x[k], s)
-        for i in range(16):
-            k, s = (i % 4) * 4 + i // 4, (3, 5, 9, 13)[i % 4]
-            if i % 4 == 0:
-                a = rotl(a + g(b, c, d) + x[k] + 0x5A827999, s)
-            elif i % 4 == 1:
-                d = rotl(d + g(a, b, c) + x[k] + 0x5A827999, s)
-            elif i % 4 == 2:
-                c = rotl(c + g(d, a, b) + x[k] + 0x5A827999, s)
-            else:
-                b = rotl(b + g(c, d, a) + x[k] + 0x5A827999, s)
-        for i in range(16):
-            k = (0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15)[i]
-            s = (3, 9, 11, 15)[i % 4]
-            if i % 4 == 0:
-                a = rotl(a + h(b, c, d) + x[k] + 0x6ED9EBA1, s)
-            elif i % 4 == 1:
-                d = rotl(d + h(a, b, c) + x[k] + 0x6ED9EBA1, s)
-            elif i % 4 == 2:
-                c = rotl(c + h(d, a, b) + x[k] + 0x6ED9EBA1, s)
-            else:
-                b = rotl(b + h(c, d, a) + x[k] + 0x6ED9EBA1, s)
+        rounds = (
+            (f, range(16), (3, 7, 11, 19), 0),
+            (g, [(i % 4) * 4 + i // 4 for i in range(16)], (3, 5, 9, 13), 0x5A827999),
+            (h, (0, 8, 4, 12, 2, 10, 6, 14, 1, 9, 5, 13, 3, 11, 7, 15), (3, 9, 11, 15), 0x6ED9EBA1),
+        )
+        for function, order, shifts, constant in rounds:
+            for i, k in enumerate(order):
+                # The step updates the first register; the registers then turn by one.
+                a, b, c, d = d, rotl(a + function(b, c, d) + x[k] + constant, shifts[i % 4]), b, c
         a, b, c, d = [(v + w) & 0xFFFFFFFF for v, w in ((a, aa), (b, bb), (c, cc), (d, dd))]
     return struct.pack("<4I", a, b, c, d)
 
